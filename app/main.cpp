@@ -79,6 +79,7 @@ int main(int argc, char* argv[]) {
     // else is built. Protocol mode has no display and shows nothing.
     if (DetectProtocolMode()) {
         ProtocolMode = true;
+        PostThinking = false;  // an interface asks for thinking lines with "post"
         PrepareProtocolOutput();
         SendOpeningFeatures(SendProtocolLine);
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -94,16 +94,28 @@ ProtocolInput::Result ProtocolInput::ReadLine(std::string* line, const std::func
         std::size_t end = nl;
         std::size_t next = nl + 1;
         if (nl == std::string::npos) {
+            // An overlong line is not kept: what has come of it is dropped
+            // as it comes, until its end.
+            if (Buffer.size() - Start > PROTOCOL_LINE_LIMIT) {
+                Discarding = true;
+                Buffer.clear();
+                Start = 0;
+            }
             Scanned = Buffer.size();
             bool stopped = false;
             if (Fill(stop, &stopped)) continue;
             if (stopped) return Result::Stopped;
-            if (Start == Buffer.size()) return Result::End;
+            if (Start == Buffer.size() && !Discarding) return Result::End;
             end = next = Buffer.size();  // the last line has no line feed
         }
-        line->assign(Buffer, Start, end - Start);
+        if (end > Start && Buffer[end - 1] == '\r') --end;
+        if (Discarding || end - Start > PROTOCOL_LINE_LIMIT) {
+            Discarding = false;
+            line->clear();  // matches nothing
+        } else {
+            line->assign(Buffer, Start, end - Start);
+        }
         Start = Scanned = next;
-        if (!line->empty() && line->back() == '\r') line->pop_back();
         return Result::Line;
     }
 }

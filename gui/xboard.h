@@ -22,6 +22,9 @@ class MessageBoxes;
 
 // ---------------------------------------------------------------- input
 
+// The longest protocol line kept; far beyond any real command.
+constexpr std::size_t PROTOCOL_LINE_LIMIT = 8192;
+
 // Buffered reading of a file descriptor: the first word at start-up, then
 // whole lines. Used by one thread at a time.
 class ProtocolInput {
@@ -35,8 +38,10 @@ public:
     std::string ReadWord();
 
     enum class Result { Line, End, Stopped };
-    // The next line, of any length, without its line feed and without a
-    // trailing carriage return. A last line without a line feed still counts.
+    // The next line without its line feed and without a trailing carriage
+    // return. A last line without a line feed still counts. A line longer
+    // than PROTOCOL_LINE_LIMIT comes as an empty line, and only the limit's
+    // worth of it is ever held.
     // End once no further line can be read (end of input or a read error);
     // Stopped when stop() turned true while waiting for input (stop is asked
     // at least every 100 ms; an empty stop waits for good).
@@ -54,6 +59,7 @@ private:
     std::size_t Start = 0;    // first unread character
     std::size_t Scanned = 0;  // Buffer[Start, Scanned) holds no line feed
     bool AtEnd = false;
+    bool Discarding = false;  // within an overlong line
 };
 
 // The process's standard input.

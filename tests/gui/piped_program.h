@@ -201,6 +201,17 @@ public:
         if (pid > 0) ::kill(pid, sig);
     }
 
+    // A figure of the running program's /proc status in kB ("VmRSS",
+    // "VmHWM"); -1 when it cannot be read.
+    long StatusKb(const std::string& field) const {
+        QFile f(QString("/proc/%1/status").arg(pid));
+        if (pid <= 0 || !f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray key = QByteArray::fromStdString(field + ":");
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith(key)) return l.mid(key.size()).trimmed().split(' ').first().toLong();
+        return -1;
+    }
+
     // What the program wrote on its standard error so far.
     std::string ErrorOutput() {
         QFile f(dir.filePath("stderr"));

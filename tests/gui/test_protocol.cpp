@@ -420,15 +420,18 @@ private slots:
 
     // ------------------------------------------------------------ input
 
-    void linesOfAnyLengthWithoutCarriageReturns() {
+    // Lines up to the limit come whole, without their carriage returns; a
+    // longer one comes as an empty line, also the last one.
+    void linesUpToTheLimitWithoutCarriageReturns() {
         Pipe p;
-        const std::string longLine(5000, 'x');
-        p.Write("xboard\nprotover 2\r\n" + longLine + "\r\nlast");
+        const std::string longest(PROTOCOL_LINE_LIMIT, 'x');
+        const std::string beyond(PROTOCOL_LINE_LIMIT + 1, 'y');
+        p.Write("xboard\nprotover 2\r\n" + longest + "\r\n" + beyond + "\nlast\n" + beyond + beyond);
         p.CloseWrite();
         ProtocolInput in(p.ReadEnd());
         QVERIFY(FirstWordSelectsProtocol(in));
         std::string line;
-        const std::vector<std::string> wanted = {"", "protover 2", longLine, "last"};
+        const std::vector<std::string> wanted = {"", "protover 2", longest, "", "last", ""};
         for (const auto& w : wanted) {
             QCOMPARE(in.ReadLine(&line), ProtocolInput::Result::Line);
             QCOMPARE(line, w);

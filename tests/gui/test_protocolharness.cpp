@@ -18,6 +18,7 @@
 #include "makemove.h"
 #include "piped_program.h"
 #include "rootsearch.h"
+#include "xboard.h"
 #include "test_position.h"
 
 namespace {
@@ -195,7 +196,7 @@ private slots:
         ExpectExit(HangMs);
     }
 
-    // A line is read whole however long it is, and without its carriage
+    // A line is read whole up to the limit, and without its carriage
     // return: the move at the end of a long line is no line of its own.
     void longLinesAndCarriageReturns() {
         StartEngine();
@@ -205,6 +206,24 @@ private slots:
         engine->Send("ping 99\r");
         QVERIFY(engine->LinesUntil("pong 99"));
         engine->CloseInput();
+        ExpectExit(HangMs);
+    }
+
+    // A line beyond the limit is dropped whole, however long it is, and
+    // held only in part: the line after it is read as usual.
+    void overlongLinesAreDropped() {
+        StartEngine();
+        const std::string beyond(PROTOCOL_LINE_LIMIT + 1, 'x');
+        Expect({"ping " + beyond, "usermove e2e4" + beyond, "st " + beyond, "st 3"}, {});
+        const long peakBefore = engine->StatusKb("VmHWM");
+        QVERIFY(peakBefore > 0);
+        const std::string megabyte(1 << 20, 'y');
+        engine->SendRaw("setboard ");
+        for (int i = 0; i < 200; ++i) engine->SendRaw(megabyte);
+        Expect({"", "st x"}, {"error : st x"});
+        const long grown = engine->StatusKb("VmHWM") - peakBefore;
+        QVERIFY2(grown < 48 * 1024, (std::to_string(grown) + " kB more at the peak").c_str());
+        engine->Send("quit");
         ExpectExit(HangMs);
     }
 
@@ -223,6 +242,24 @@ private slots:
         engine->CloseInput();
         ExpectExit(HangMs);
         QCOMPARE(engine->lines.back(), std::string("error : st x"));
+    }
+
+    // Thinking lines come only between "post" and "nopost": an interface
+    // that never sends "post" sees none. (A set-up position: no book move.)
+    void thinkingOnlyAfterPost() {
+        StartEngine();
+        Expect({"new", "easy", "st 1", "setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"},
+               {});
+        ExpectMoveAtOnce({"go"}, {});
+        engine->Send("post");
+        engine->Send("go");
+        const auto thinking = engine->NextLine(HangMs);
+        QVERIFY2(thinking && IsThinkingLine(*thinking), thinking ? thinking->c_str() : "no line");
+        engine->Send("?");
+        QVERIFY(!EngineMove().empty());
+        ExpectMoveAtOnce({"nopost", "go"}, {});
+        engine->Send("quit");
+        ExpectExit(HangMs);
     }
 
     // The engine answers moves, bare and with "usermove", in coordinate form.
