@@ -22,14 +22,15 @@ bool IsComment(const QByteArray& trimmed) { return trimmed.startsWith(';') || tr
 // A blank as trimmed() takes it.
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The section name of a header line ("[name]"), or false.
-bool HeaderName(const QByteArray& line, QByteArray* name) {
+// The section name of a header line ("[name]"), or false. The name is a
+// view into the line.
+bool HeaderName(const QByteArray& line, QByteArrayView* name) {
     qsizetype first = 0;
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first == line.size() || line[first] != '[') return false;
-    const QByteArray t = line.trimmed();
-    const qsizetype close = t.indexOf(']');
-    *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    QByteArrayView inside = QByteArrayView(line).sliced(first + 1);
+    if (const qsizetype close = inside.indexOf(']'); close >= 0) inside = inside.first(close);
+    *name = inside.trimmed();
     return true;
 }
 
@@ -68,7 +69,7 @@ QString NameKey(const QString& name) {
     return key;
 }
 
-QString NameKey(const QByteArray& name) {
+QString NameKey(QByteArrayView name) {
     for (const char c : name)
         if (static_cast<unsigned char>(c) >= 0x80) return QString::fromUtf8(name).toCaseFolded();
     return NameKey(QString::fromLatin1(name));
@@ -180,7 +181,7 @@ QByteArray IniDocument::Text() const {
 
 void IniDocument::AddSection(bool indexed) {
     const int at = static_cast<int>(lines_.size()) - 1;
-    QByteArray name;
+    QByteArrayView name;
     if (!HeaderName(lines_[at].text, &name)) return;
     const QString key = NameKey(name);
     if (!sections_.empty()) sections_.back().end = at;
@@ -259,6 +260,18 @@ bool IniDocument::ReadBool(const QString& section, const QString& key, bool def)
 }
 
 bool IniDocument::SectionExists(const QString& section) const { return FindSection(section) >= 0; }
+
+QStringList IniDocument::SectionNames() const {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(index_.size()));
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+        if (index_.value(sections_[s].key, -1) != s) continue;
+        QByteArrayView name;
+        HeaderName(lines_[sections_[s].header].text, &name);
+        names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
 
 void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
     modified_ = true;

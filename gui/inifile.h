@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
     // The integer value is not 0.
     bool ReadBool(const QString& section, const QString& key, bool def) const;
     bool SectionExists(const QString& section) const;
+    // The names of the sections in file order, each name once: as the first
+    // section of it (the one look-ups find) has it, without its brackets'
+    // blanks. The name of a header "[]" is empty.
+    QStringList SectionNames() const;
 
     // The key's line is rewritten in place; a missing key goes at the end of
     // its section, a missing section at the end of the file. Line breaks in

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <utility>
 
 #include "WindowLife.h"
 #include "dialogparts.h"
@@ -43,6 +45,23 @@ const QStringList QueenItems = {"0",   "10",  "20",  "50",  "100", "150", "200",
                                 "800", "850", "880", "900", "920", "950", "1000", "1050", "1100", "1200", "1300", "1500"};
 
 QString Section(int n) { return "PERSONALITY" + QString::number(n); }
+
+// The number of a section that Section(number) finds: "PERSONALITY" in any
+// case and a decimal number without leading zeros; else -1.
+int SectionNumber(const QString& section) {
+    constexpr QStringView prefix = u"PERSONALITY";
+    const QStringView name(section);
+    if (name.size() <= prefix.size() || name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0) return -1;
+    const QStringView digits = name.mid(prefix.size());
+    if (digits.size() > 1 && digits[0] == u'0') return -1;
+    qint64 n = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > std::numeric_limits<int>::max()) return -1;
+    }
+    return static_cast<int>(n);
+}
 
 // A value's combo, wide enough for any of its items. What is typed stays
 // as typed: no item completes it ("30" is not made "300").
@@ -225,21 +244,32 @@ void TfrmPersonality::FillNameList() {
 void TfrmPersonality::StartUp(const QString& name) {
     // The file is read once for the list and the choice.
     IniDocument ini;
-    FillNameListFrom(&ini);
-    if (!SelectIn(ini, name)) SelectIn(ini, "Morlaquin");
+    const std::vector<Slot> held = FillNameListFrom(&ini);
+    if (!SelectIn(ini, held, name)) SelectIn(ini, held, "Morlaquin");
 }
 
-void TfrmPersonality::FillNameListFrom(IniDocument* ini) {
-    const bool readable = LoadFile(ini);
-    QStringList names;
-    int empty = 0;
-    for (int n = 1; empty < PERSONALITY_SLOTS; ++n) {
-        const QString name = ini->ReadString(Section(n), "Name", EMPTY_NAME_SENTINEL);
-        if (name == EMPTY_NAME_SENTINEL)
-            ++empty;
-        else
-            names.append(name);
+std::vector<TfrmPersonality::Slot> TfrmPersonality::HeldSlots(const IniDocument& ini) {
+    const QStringList sections = ini.SectionNames();
+    std::vector<Slot> held;
+    held.reserve(sections.size());
+    for (const QString& section : sections) {
+        const int number = SectionNumber(section);
+        if (number < 0) continue;
+        QString name = ini.ReadString(section, "Name", EMPTY_NAME_SENTINEL);
+        if (name != EMPTY_NAME_SENTINEL) held.push_back({number, std::move(name)});
     }
+    // Files are mostly in the order of their numbers already.
+    const auto byNumber = [](const Slot& a, const Slot& b) { return a.number < b.number; };
+    if (!std::is_sorted(held.begin(), held.end(), byNumber)) std::stable_sort(held.begin(), held.end(), byNumber);
+    return held;
+}
+
+std::vector<TfrmPersonality::Slot> TfrmPersonality::FillNameListFrom(IniDocument* ini) {
+    const bool readable = LoadFile(ini);
+    const std::vector<Slot> held = HeldSlots(*ini);
+    QStringList names;
+    for (const Slot& slot : held)
+        if (slot.number >= 1) names.append(slot.name);
     cboxName->clear();
     cboxName->addItems(names);
     ListProblem.clear();
@@ -248,20 +278,20 @@ void TfrmPersonality::FillNameListFrom(IniDocument* ini) {
     else if (names.isEmpty() && QFileInfo::exists(PersonalityFile))
         ListProblem = PersonalityFile + (ini->Text().trimmed().isEmpty() ? " is empty" : " holds no personality");
     cboxName->setCurrentIndex(CurrentIndex);
-    SelectIn(*ini, cboxName->currentText());
+    SelectIn(*ini, held, cboxName->currentText());
+    return held;
 }
 
 bool TfrmPersonality::SelectPersonality(const QString& name) {
     IniDocument ini;
     LoadFile(&ini);
-    return SelectIn(ini, name);
+    return SelectIn(ini, HeldSlots(ini), name);
 }
 
-bool TfrmPersonality::SelectIn(const IniDocument& ini, const QString& name) {
-    QString section;
-    for (int n = 0; n < PERSONALITY_SLOTS && section.isEmpty(); ++n)
-        if (ini.ReadString(Section(n), "Name", EMPTY_NAME_SENTINEL) == name) section = Section(n);
-    if (section.isEmpty()) return false;
+bool TfrmPersonality::SelectIn(const IniDocument& ini, const std::vector<Slot>& held, const QString& name) {
+    const auto slot = std::find_if(held.begin(), held.end(), [&](const Slot& s) { return s.name == name; });
+    if (slot == held.end()) return false;
+    const QString section = Section(slot->number);
 
     const int entry = cboxName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (entry >= 0) {
@@ -286,18 +316,19 @@ void TfrmPersonality::btnOKClick() {
     const QString name = cboxName->currentText();
     IniDocument ini;
     LoadFile(&ini);
-    QString target, firstEmpty;
-    int empty = 0;
-    for (int n = 1; empty < PERSONALITY_SLOTS && target.isEmpty(); ++n) {
-        const QString stored = ini.ReadString(Section(n), "Name", EMPTY_NAME_SENTINEL);
-        if (stored == name) {
-            target = Section(n);
-        } else if (stored == EMPTY_NAME_SENTINEL) {
-            if (firstEmpty.isEmpty()) firstEmpty = Section(n);
-            ++empty;
+    // The first section of the name from 1, else the lowest number from 1
+    // that holds no personality.
+    QString target;
+    int free = 1;
+    for (const Slot& slot : HeldSlots(ini)) {
+        if (slot.number < 1) continue;
+        if (slot.name == name) {
+            target = Section(slot.number);
+            break;
         }
+        if (slot.number == free) ++free;
     }
-    if (target.isEmpty()) target = firstEmpty;
+    if (target.isEmpty()) target = Section(free);
     // A value that is not a number, or no personality at all, writes nothing.
     if (!valid || name.isEmpty() || ini.ReadInteger(target, "Default", 0) != 0) return;
     ini.WriteString(target, "Name", name);
@@ -338,12 +369,10 @@ void TfrmPersonality::btnDeleteClick() {
     IniDocument ini;
     LoadFile(&ini);
     const QString name = cboxName->currentText();
-    for (int n = 1; n <= PERSONALITY_SLOTS; ++n) {
-        if (ini.ReadString(Section(n), "Name", EMPTY_NAME_SENTINEL) == name) {
-            ini.EraseSection(Section(n));
-            break;
-        }
-    }
+    const std::vector<Slot> held = HeldSlots(ini);
+    const auto slot =
+        std::find_if(held.begin(), held.end(), [&](const Slot& s) { return s.number >= 1 && s.name == name; });
+    if (slot != held.end()) ini.EraseSection(Section(slot->number));
     CommitFile(&ini);
     FillNameList();
     cboxName->setCurrentIndex(0);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class IniDocument;
 class QComboBox;
@@ -23,9 +24,6 @@ inline constexpr const char* PersonalityValueKeys[11] = {
     "PawnValue",  "KnightValue", "BishopValue", "RookValue", "QueenValue", "Positional",
     "Kingsafety", "Passed",      "Mobility",    "Blunder",   "Speed",
 };
-
-// Sections probed by name, and empty slots counted before a scan stops.
-constexpr int PERSONALITY_SLOTS = 200;
 
 class TfrmPersonality : public QDialog {
     Q_OBJECT
@@ -105,13 +103,21 @@ private:
     Setting Settings[11];
     // The description shown is only the beginning of the one in the file.
     bool DescriptionCut = false;
+    // A section "PERSONALITY" + number that holds a personality.
+    struct Slot {
+        int number;
+        QString name;
+    };
+    // The file's personalities by section number (0 too); every section of
+    // the file is looked at once, whatever its number.
+    static std::vector<Slot> HeldSlots(const IniDocument& ini);
 
     // The file as it is now; a file that cannot be read is said.
     bool LoadFile(IniDocument* ini);
     // FillNameList with the file read into ini, and SelectPersonality
-    // from it.
-    void FillNameListFrom(IniDocument* ini);
-    bool SelectIn(const IniDocument& ini, const QString& name);
+    // from it; the file's personalities.
+    std::vector<Slot> FillNameListFrom(IniDocument* ini);
+    bool SelectIn(const IniDocument& ini, const std::vector<Slot>& held, const QString& name);
     // Writes the changes; a failure is said.
     void CommitFile(IniDocument* ini);
     void LoadPicture(const QString& name);

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "gui_fixture.h"
@@ -158,6 +159,7 @@ private slots:
         QVERIFY(ini.ReadBool("Settings", "Missing", true));
         QVERIFY(!ini.ReadBool("Settings", "Bad", false));
         QVERIFY(ini.SectionExists("LEVEL"));
+        QCOMPARE(ini.SectionNames(), (QStringList{"Settings", "Level"}));
         QVERIFY(!ini.SectionExists("Nowhere"));
     }
 
@@ -475,6 +477,12 @@ private slots:
             QCOMPARE(ini.ReadString(name, "Missing", "?"), QString("?"));
         }
         QVERIFY(!ini.SectionExists("PERSONALITY30000"));
+        // Each name once, as its first section has it.
+        QStringList once;
+        std::set<QString> seen;
+        for (const QString& name : g.names)
+            if (seen.insert(name.toCaseFolded()).second) once << name;
+        QCOMPARE(ini.SectionNames(), once);
         QCOMPARE(ini.ReadString("", "Name", "?"), QString("?"));  // the key before any section
 
         // A section whose name comes again, erased: the next of that name answers.
@@ -496,6 +504,8 @@ private slots:
             for (const char* key : {"Name", "Speed", "Added", "k"})
                 QCOMPARE(ini.ReadString(name, key, "?"), afresh.ReadString(name, key, "?"));
         }
+        QCOMPARE(ini.SectionNames(), afresh.SectionNames());
+        QCOMPARE(ini.SectionNames().back(), QString("A new one"));
         QCOMPARE(ini.ReadString(g.names[1], "added", "?"), QString("1"));
         QCOMPARE(ini.ReadString("a NEW one", "K", "?"), QString("v"));
     }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -83,6 +84,51 @@ void CheckMaterial(const Position& pos) {
     QCOMPARE(pos.PawnMaterial[WHITE], 8 * PawnValue);
     QCOMPARE(pos.PieceMaterial[BLACK], 2 * KnightValue + 2 * BishopValue + 2 * RookValue + QueenValue);
 }
+
+// Numbers written as "1-205,450" (empty: none).
+std::vector<int> Numbers(const QString& text) {
+    std::vector<int> numbers;
+    for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.split('-');
+        for (int n = range.front().toInt(); n <= range.back().toInt(); ++n) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+// The values of the personality "P<n>", none of them another's.
+std::vector<int> ValuesOf(int n) {
+    std::vector<int> v;
+    for (int i = 0; i < 11; ++i) v.push_back(n * 20 + i);
+    return v;
+}
+
+// A personality file by section number: "P<n>" with its own values and
+// description in each section of a personality, an empty slot (the empty
+// slot's mark, or no Name at all) in the others. Each section ends in a
+// blank line.
+struct NumberedFile {
+    std::map<int, std::string> sections;
+
+    static std::string Personality(const QString& header, int n, const std::vector<int>& values) {
+        std::string text = "[" + header.toStdString() + std::to_string(n) + "]\nName=P" + std::to_string(n) +
+                           "\nDescription=Section " + std::to_string(n) + "\n";
+        for (int i = 0; i < 11; ++i) text += PersonalityValueKeys[i] + ("=" + std::to_string(values[i])) + "\n";
+        return text + "\n";
+    }
+
+    NumberedFile(const std::vector<int>& held, const std::vector<int>& empty) {
+        for (const int n : held) sections[n] = Personality("PERSONALITY", n, ValuesOf(n));
+        for (const int n : empty)
+            sections[n] = "[PERSONALITY" + std::to_string(n) + "]\n" +
+                          (n % 2 ? std::string("Name=") + EMPTY_NAME_SENTINEL + "\n" : "") + "Speed=1\n\n";
+    }
+
+    std::string Text() const {
+        std::string text;
+        for (const auto& [n, section] : sections) text += section;
+        return text;
+    }
+};
 
 // A JPEG with the frame header's precision and size replaced.
 QByteArray WithFrame(QByteArray jpeg, int precision, int width, int height) {
@@ -305,23 +351,156 @@ private slots:
         QCOMPARE(dialog->memDescription->toPlainText(), QString("No description"));
     }
 
-    void sectionNumbersThatAreNotListedOrNotFound() {
-        Open("[PERSONALITY0]\nName=Zero\nPawnValue=10\n"
-             "[PERSONALITY199]\nName=Late\nPawnValue=20\n"
-             "[PERSONALITY201]\nName=Beyond\nPawnValue=30\n");
-        QCOMPARE(Items(dialog->cboxName), (QStringList{"Late", "Beyond"}));
+    // Sections that are personalities by their names: "PERSONALITY" in any
+    // case and a number without leading zeros. Listed by number whatever
+    // the order of the file; section 0 is not listed but is found by name.
+    void whichSectionsHoldPersonalities() {
+        const std::string text =
+            "[PERSONALITY450]\nName=Late\nPawnValue=40\n"
+             "[PERSONALITY0]\nName=Zero\nPawnValue=10\n"
+             "[PERSONALITY007]\nName=Padded\nPawnValue=70\n"
+             "[PERSONALITY 8]\nName=Spaced\n"
+             "[PERSONALITY+9]\nName=Signed\n"
+             "[PERSONALITY-2]\nName=Negative\n"
+             "[PERSONALITY99999999999]\nName=Huge\n"
+             "[PERSONALITY]\nName=Bare\n"
+             "[Settings]\nName=Other\n"
+             "[personality12]\nName=Lower\nPawnValue=12\n"
+             "[PERSONALITY3]\nName=Early\nPawnValue=30\n"
+             "[PERSONALITY5]\nName=" +
+             std::string(EMPTY_NAME_SENTINEL) + "\n[PERSONALITY6]\nPawnValue=60\n";
+        Open(text.c_str());
+        QCOMPARE(Items(dialog->cboxName), (QStringList{"Early", "Lower", "Late"}));
         QVERIFY(dialog->SelectPersonality("Zero"));
         QCOMPARE(dialog->cboxPawn->currentText(), QString("10"));
+        QCOMPARE(dialog->cboxName->currentText(), QString("Early"));  // not listed: the entry stays
+        for (const char* name : {"Padded", "Spaced", "Signed", "Negative", "Huge", "Bare", "Other"})
+            QVERIFY2(!dialog->SelectPersonality(name), name);
+        QCOMPARE(dialog->cboxPawn->currentText(), QString("10"));  // nothing changed
+        QVERIFY(dialog->SelectPersonality("Lower"));
+        QCOMPARE(dialog->cboxPawn->currentText(), QString("12"));
         QVERIFY(dialog->SelectPersonality("Late"));
-        QCOMPARE(dialog->cboxPawn->currentText(), QString("20"));
-        QVERIFY(!dialog->SelectPersonality("Beyond"));
-        QCOMPARE(dialog->cboxPawn->currentText(), QString("20"));  // nothing changed
-        // Beyond the probed sections it cannot be deleted.
-        dialog->cboxName->setCurrentIndex(1);
+        QCOMPARE(dialog->cboxPawn->currentText(), QString("40"));
+
+        // New fills the empty slots 1, 2, then the one of the mark, then the
+        // one without a Name, then 7: "PERSONALITY007" is not section 7.
+        for (const char* name : {"N1", "N2", "N4", "N5", "N6", "N7"}) {
+            boxes.typed = {QString(name)};
+            dialog->btnNewClick();
+            dialog->btnOKClick();
+        }
+        IniDocument ini;
+        QVERIFY(ini.Load(FilePath()));
+        for (const auto& [section, name] : std::vector<std::pair<const char*, const char*>>{
+                 {"PERSONALITY1", "N1"},
+                 {"PERSONALITY2", "N2"},
+                 {"PERSONALITY3", "Early"},
+                 {"PERSONALITY4", "N4"},
+                 {"PERSONALITY5", "N5"},
+                 {"PERSONALITY6", "N6"},
+                 {"PERSONALITY7", "N7"},
+                 {"PERSONALITY007", "Padded"}})
+            QCOMPARE(ini.ReadString(section, "Name", "?"), QString(name));
+        QCOMPARE(ini.ReadInteger("PERSONALITY6", "PawnValue", 0), 40);  // the values shown, written over
+    }
+
+    // A personality in any section, however many numbers before it are
+    // empty: chosen at start-up by the settings file, shown with its own
+    // values, saved with OK into its own section, kept by name through a
+    // close and a new start, and deleted; New takes the first free number.
+    void aPersonalityOfAnyNumberIsChosenSavedAndDeleted_data() {
+        QTest::addColumn<QString>("held");     // sections of a personality
+        QTest::addColumn<QString>("empty");    // sections of an empty slot
+        QTest::addColumn<int>("chosen");       // the one in the settings file
+        QTest::addColumn<QString>("header");   // how its section is named
+        QTest::addColumn<int>("firstNew");     // the section of a new one
+        QTest::addColumn<int>("secondNew");    // and of the next, after the delete
+        QTest::newRow("a low number") << "1-20" << "" << 7 << "PERSONALITY" << 21 << 7;
+        QTest::newRow("205 in a row, the last") << "1-205" << "" << 205 << "PERSONALITY" << 206 << 205;
+        QTest::newRow("450 after 244 empty numbers")
+            << "1-205,450" << "206-300" << 450 << "PERSONALITY" << 206 << 207;
+        QTest::newRow("gaps below, in lower case")
+            << "1-2,4,6-199,205,450" << "3" << 205 << "personality" << 3 << 5;
+    }
+
+    void aPersonalityOfAnyNumberIsChosenSavedAndDeleted() {
+        QFETCH(QString, held);
+        QFETCH(QString, empty);
+        QFETCH(int, chosen);
+        QFETCH(QString, header);
+        QFETCH(int, firstNew);
+        QFETCH(int, secondNew);
+        WorkingDirectory here;
+        QVERIFY(here.LinkShipped("images"));
+        NumberedFile file(Numbers(held), Numbers(empty));
+        file.sections[chosen] = NumberedFile::Personality(header, chosen, ValuesOf(chosen));
+        const QString path = here.path() + "/MLPersonalities.ini";
+        WriteWholeFile(path, file.Text());
+        const QString name = "P" + QString::number(chosen);
+        WriteWholeFile(here.path() + "/Morlaquin.ini", "[Level]\nPersonality=" + name.toStdString() + "\n");
+        QStringList listed;
+        for (const int n : Numbers(held)) listed << "P" + QString::number(n);
+
+        MakeWindow();
+        w->FormShow();
+        dialog = frmPersonality;
+        QCOMPARE(Items(dialog->cboxName), listed);
+        QCOMPARE(w->windowTitle(), "Personality: " + name);
+        QCOMPARE(dialog->cboxName->currentText(), name);
+        QCOMPARE(Shown(), ValuesOf(chosen));
+        QCOMPARE(EngineValues(), ValuesOf(chosen));
+        QCOMPARE(dialog->memDescription->toPlainText(), "Section " + QString::number(chosen));
+
+        // OK changes its own section and nothing else.
+        ChoosePersonality([this] {
+            dialog->cboxRook->setEditText("7777");
+            dialog->btnOK->click();
+        });
+        std::vector<int> edited = ValuesOf(chosen);
+        edited[3] = 7777;
+        file.sections[chosen] = NumberedFile::Personality(header, chosen, edited);
+        QCOMPARE(ReadWholeFile(path), file.Text());
+        QCOMPARE(RookValue, 7777);
+
+        // Saved by name, and chosen again at the next start.
+        boxes.answers = {BoxAnswer::Yes};
+        QVERIFY(w->close());
+        IniDocument settings;
+        QVERIFY(settings.Load(here.path() + "/Morlaquin.ini"));
+        QCOMPARE(settings.ReadString("Level", "Personality", "?"), name);
+        w.reset();
+        ResetWindowTest();
+        MakeWindow();
+        w->FormShow();
+        dialog = frmPersonality;
+        QCOMPARE(w->windowTitle(), "Personality: " + name);
+        QCOMPARE(EngineValues(), edited);
+
+        // New, then OK: the first free number.
+        boxes.typed = {QString("Fresh")};
+        dialog->btnNewClick();
+        dialog->btnOKClick();
+        IniDocument ini;
+        QVERIFY(ini.Load(path));
+        QCOMPARE(ini.ReadString("PERSONALITY" + QString::number(firstNew), "Name", "?"), QString("Fresh"));
+        QCOMPARE(ini.ReadInteger("PERSONALITY" + QString::number(firstNew), "RookValue", 0), 7777);
+
+        // Delete takes out its section alone.
+        QVERIFY(dialog->SelectPersonality(name));
+        const std::string before = ReadWholeFile(path);
         boxes.answers = {BoxAnswer::Ok};
-        const std::string before = ReadWholeFile(FilePath());
         dialog->btnDeleteClick();
-        QCOMPARE(ReadWholeFile(FilePath()), before);
+        std::string expected = before;
+        expected.erase(expected.find(file.sections[chosen]), file.sections[chosen].size());
+        QCOMPARE(ReadWholeFile(path), expected);
+        QVERIFY(!Items(dialog->cboxName).contains(name));
+        QVERIFY(!dialog->SelectPersonality(name));
+
+        boxes.typed = {QString("Second")};
+        dialog->btnNewClick();
+        dialog->btnOKClick();
+        QVERIFY(ini.Load(path));
+        QCOMPARE(ini.ReadString("PERSONALITY" + QString::number(secondNew), "Name", "?"), QString("Second"));
     }
 
     void twoSectionsWithOneNameActOnTheFirst() {
@@ -346,10 +525,11 @@ private slots:
     }
 
     // A file of twenty thousand personalities, as start-up reads it: every
-    // name listed in file order up to the 200th empty slot, headers in any
-    // case, a repeated section number that is not the one read, mixed line
-    // ends; then New and OK add a section at the end (the first empty slot)
-    // and change nothing else, and Delete removes one section.
+    // name listed by section number, past hundreds of empty numbers too,
+    // headers in any case, a repeated section number that is not the one
+    // read, mixed line ends; then New and OK add a section at the end (the
+    // first empty slot) and change nothing else, and Delete removes one
+    // section.
     void aLargeFileIsListedWholeAndChangedOnlyWhereChosen() {
         WorkingDirectory here;
         QVERIFY(here.LinkShipped("images"));
@@ -368,10 +548,10 @@ private slots:
             section(n, name, n == 150 ? "PawnValue=77" : "");
             expected << QString::fromStdString(name);
         }
-        // 149 more empty slots, a listed one, and one after the 200th empty slot.
+        // Empty numbers after it, 149 and then 500 more.
         section(20150, "Late", "");
-        expected << "Late";
-        section(20201, "Unlisted", "");
+        section(20651, "Later", "");
+        expected << "Late" << "Later";
         section(3, "Shadow", "");
         const QString path = here.path() + "/MLPersonalities.ini";
         WriteWholeFile(path, text);
