@@ -133,20 +133,48 @@ bool ScanTagPair(const At& at, PgnTag* tag, TagPairScan* scan) {
         return true;
     }
 
-    // The closing quote: the first followed by "]" and the line's end or
-    // another pair, else the first followed by "]".
+    // After the quote at j: the place of the pair's "]" (0 when no "]"
+    // follows), and whether the line ends or another pair begins after it.
+    const auto pairEnd = [&at](std::size_t j, bool* last) -> std::size_t {
+        std::size_t bracket = j + 1;
+        while (IsBlank(at(bracket))) ++bracket;
+        if (at(bracket) != ']') return 0;
+        std::size_t after = bracket + 1;
+        while (IsBlank(at(after))) ++after;
+        *last = at(after) < 0 || TagPairStartsAt(at, after);
+        return bracket;
+    };
+
+    // A value written escaped, as Save Game writes it (a backslash before
+    // each quote and backslash inside), ends at its first quote that no
+    // backslash escapes, when the pair ends there: "]", then the line's end
+    // or another pair.
     const std::size_t open = k;
+    std::size_t first = open + 1;
+    while (at(first) >= 0 && at(first) != '"')
+        first += at(first) == '\\' && (at(first + 1) == '"' || at(first + 1) == '\\') ? 2 : 1;
+    bool last = false;
+    if (const std::size_t bracket = at(first) == '"' ? pairEnd(first, &last) : 0; bracket != 0 && last) {
+        scan->Length = bracket + 1;
+        scan->Whole = blank;
+        tag->Value = TagText(at, open + 1, first, true);
+        return true;
+    }
+
+    // Otherwise the value was written unescaped, as older files of the
+    // program and other programs have it: any quote may close it, so that a
+    // path's last backslash stays the value's own ([Site "C:\games\"] reads
+    // C:\games\, as does [Site "C:\games\"] [White "x"]), while an escape
+    // before another quote or a backslash is still undone. The closing quote
+    // is the first followed by "]" and the line's end or another pair, else
+    // the first followed by "]".
     std::size_t close = 0, lastQuote = open;
     bool closed = false;
     for (std::size_t j = open + 1; at(j) >= 0; ++j) {
         if (at(j) != '"') continue;
         lastQuote = j;
-        std::size_t bracket = j + 1;
-        while (IsBlank(at(bracket))) ++bracket;
-        if (at(bracket) != ']') continue;
-        std::size_t after = bracket + 1;
-        while (IsBlank(at(after))) ++after;
-        const bool last = at(after) < 0 || TagPairStartsAt(at, after);
+        const std::size_t bracket = pairEnd(j, &last);
+        if (bracket == 0) continue;
         if (!closed || last) {
             close = j;
             scan->Length = bracket + 1;

@@ -70,12 +70,17 @@ struct PgnTag {
 
 // Reads the first tag pair of a line: its first character other than blank
 // or tab is "[", then, after any blanks, a letter. False for any other
-// line. The value ends at the first double quote followed by "]" and then
-// the line's end or another tag pair (values the program writes are not
-// escaped and may hold quotes); failing that, at the first followed by
-// "]" (move text follows the pair); without such a quote it runs to the
-// line's last double quote, or to the line's end when there is no second
-// one. A pair without quotes is its own value, "[" to "]".
+// line. A value written escaped, as Save Game writes it (\" and \\ for a
+// quote and a backslash inside it), ends at its first double quote that no
+// backslash escapes, when "]" and then the line's end or another tag pair
+// follow it. Otherwise the value was written unescaped (older files of the
+// program, other programs: it may hold quotes, or end in a backslash) and
+// ends at the first double quote followed by "]" and then the line's end
+// or another tag pair; failing that, at the first followed by "]" (move
+// text follows the pair); without such a quote it runs to the line's last
+// double quote, or to the line's end when there is no second one. \" and
+// \\ inside a value are undone, but for a backslash just before its closing
+// quote. A pair without quotes is its own value, "[" to "]".
 bool ReadPgnTag(const std::string& line, PgnTag* tag);
 
 // The line holds nothing but whole tag pairs: each "[", a name (a colon

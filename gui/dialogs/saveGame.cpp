@@ -29,8 +29,13 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
+// The edit's text between quotes, a backslash before each quote and
+// backslash in it, so that the value reads back whole.
 QString TagLine(const QString& name, const QLineEdit* edit) {
-    return "[" + name + ": \"" + edit->text() + "\"]";
+    QString value = edit->text();
+    value.replace('\\', "\\\\");
+    value.replace('"', "\\\"");
+    return "[" + name + ": \"" + value + "\"]";
 }
 
 }  // namespace

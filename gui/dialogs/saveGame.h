@@ -21,7 +21,8 @@ public:
 
     // The program's version, for the proposed player name.
     QString VersionField;
-    // The tag lines of the last confirmed dialog, without line ends.
+    // The tag lines of the last confirmed dialog, without line ends; a quote
+    // or backslash in a value is written with a backslash before it.
     QString EventTag;
     QString SiteTag;
     QString DateTag;

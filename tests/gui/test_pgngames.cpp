@@ -298,15 +298,15 @@ private slots:
         QVERIFY(Save(CMD_SAVE_GAME_AS, [&] {
             frmSaveGame->edtFileName->setText(file);
             frmSaveGame->edtEvent->setText("Club");
-            frmSaveGame->edtSite->setText("Home");
+            frmSaveGame->edtSite->setText("C:\\games\\");
             frmSaveGame->edtDate->setText("01.05.24");
             frmSaveGame->edtWhite->setText("Ann \"the Rook\"");
         }));
         ExpectWorkerDone();
         QCOMPARE(ReadWholeFile(file), std::string("[Event: \"Club\"]\n"
-                                                  "[Site: \"Home\"]\n"
+                                                  "[Site: \"C:\\\\games\\\\\"]\n"
                                                   "[Date: \"01.05.24\"]\n"
-                                                  "[White: \"Ann \"the Rook\"\"]\n"
+                                                  "[White: \"Ann \\\"the Rook\\\"\"]\n"
                                                   "[Black: \"Morlaquin 4.00\"]\n"
                                                   "[Result: \"\"]\n"
                                                   "\n"
@@ -418,6 +418,50 @@ private slots:
         Open(file);
         QCOMPARE(frmOpenGame->RowCount(), 3);
         QCOMPARE(frmOpenGame->Cell(1, 2), QString("Ann"));
+    }
+
+    // Names typed with quotes and backslashes are listed and loaded as
+    // typed, however much they look like tag pairs.
+    void typedValuesReadBackWhole_data() {
+        QTest::addColumn<QString>("white");
+        QTest::addColumn<QString>("black");
+        QTest::addColumn<QString>("site");
+        QTest::newRow("a quote, as if another pair followed") << "Eve\"] [Black: \"Mallory" << "Bob" << "Home";
+        QTest::newRow("a path's last backslash") << "Ann" << "Bob" << "C:\\games\\";
+        QTest::newRow("backslashes before quotes") << "\\\"a\\\\\"] \\" << "\"" << "\\\\";
+        QTest::newRow("as if the next game began") << "x\"] [Event: \"y" << "Bob" << "Home";
+        QTest::newRow("as if a position were set up")
+            << "Ann" << "\"] [FEN: \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1" << "Home";
+    }
+
+    void typedValuesReadBackWhole() {
+        QFETCH(QString, white);
+        QFETCH(QString, black);
+        QFETCH(QString, site);
+        const QString file = Path("typed.pgn");
+        QFile::remove(file);
+        QVERIFY(PlayMoves(*w, {"e2e4", "e7e5", "g1f3"}));
+        QVERIFY(Save(CMD_SAVE_GAME_AS, [&] {
+            frmSaveGame->edtFileName->setText(file);
+            frmSaveGame->edtSite->setText(site);
+            frmSaveGame->edtDate->setText("01.05.24");
+            frmSaveGame->edtWhite->setText(white);
+            frmSaveGame->edtBlack->setText(black);
+            frmSaveGame->edtResult->setText("1-0");
+        }));
+        ExpectWorkerDone();
+        // Six tag lines, an empty line and the moves, as always.
+        QCOMPARE(QString::fromStdString(ReadWholeFile(file)).count('\n'), 6 + 1 + 2);
+        Open(file);
+        QCOMPARE(frmOpenGame->RowCount(), 2);
+        QCOMPARE(frmOpenGame->Cell(1, 1), white);
+        QCOMPARE(frmOpenGame->Cell(2, 1), black);
+        QCOMPARE(frmOpenGame->Cell(3, 1), QString("1-0"));
+        QCOMPARE(frmOpenGame->Cell(4, 1), QString("01.05.24"));
+        QCOMPARE(frmOpenGame->Cell(5, 1), site);
+        LoadRow(1);
+        QCOMPARE(Moves(), (Strings{"e4", "e5", "Nf3"}));
+        QVERIFY(boxes.shown.empty());
     }
 
     void aCancelledSaveWritesNothing() {
@@ -856,6 +900,20 @@ private slots:
             << QByteArray("[Event: \"\"]\n[Site: \"\"]\n[Date: \"\"]\n[White: \"W\"]\n[Black: \"B\"]\n[Result: \"*\"]\n\n"
                           "1.   d4     d5\n")
             << 1 << 1 << "W" << "B" << "*" << 2 << d4d5;
+        // Written unescaped, as the program used to: read as before.
+        QTest::newRow("the program's own tags, unescaped")
+            << QByteArray("[Event: \"\"]\n[Site: \"\"]\n[Date: \"\"]\n[White: \"Ann \"the Rook\"\"]\n"
+                          "[Black: \"C:\\games\\\"]\n[Result: \"*\"]\n\n1.   d4     d5\n")
+            << 1 << 1 << "Ann \"the Rook\"" << "C:\\games\\" << "*" << 2 << d4d5;
+        QTest::newRow("the program's own tags, unescaped, as if two pairs")
+            << QByteArray("[Event: \"\"]\n[White: \"Eve\"] [Black: \"Mallory\"]\n[Black: \"Bob\"]\n\n1.   d4     d5\n")
+            << 1 << 1 << "Eve" << "Bob" << "" << 2 << d4d5;
+        QTest::newRow("escaped values") << QByteArray("[White \"Ann \\\"the Rook\\\"\"]\n[Black \"C:\\\\games\\\\\"]\n"
+                                                      "[Result \"*\"]\n\n1. d4 d5 *\n")
+                                        << 1 << 1 << "Ann \"the Rook\"" << "C:\\games\\" << "*" << 2 << d4d5;
+        QTest::newRow("unescaped, a backslash last, another pair after")
+            << QByteArray("[White \"C:\\games\\\"] [Black \"B\"] [Result \"*\"]\n\n1. d4 d5 *\n") << 1 << 1
+            << "C:\\games\\" << "B" << "*" << 2 << d4d5;
         QTest::newRow("long algebraic")
             << tags + "1. e2-e4 e7-e5 2. Qd1-h5 Nb8-c6 3. Bf1-c4 Ng8-f6 4. Qh5xf7# 1-0" << 1 << 1 << "W" << "B"
             << "*" << 7 << "r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b";

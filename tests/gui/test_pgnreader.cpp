@@ -130,6 +130,16 @@ private slots:
         QTest::newRow("moves after it") << "[Result \"*\"] 1. d4 d5 *" << true << "Result" << "*";
         QTest::newRow("own dialect, a backslash last") << "[White: \"C:\\\"]" << true << "White" << "C:\\";
         QTest::newRow("own dialect, a bracket inside") << "[White: \"a\"] b\"]" << true << "White" << "a\"] b";
+        // Written escaped: the first quote no backslash escapes ends the value.
+        QTest::newRow("escaped, what looks like a second pair") << "[White: \"Eve\\\"] [Black: \\\"Mallory\"]" << true
+                                                                << "White" << "Eve\"] [Black: \"Mallory";
+        QTest::newRow("escaped, a backslash last") << "[Site: \"C:\\\\games\\\\\"]" << true << "Site" << "C:\\games\\";
+        QTest::newRow("escaped, backslashes before a quote") << "[Event: \"a\\\\\\\"] b\\\\\"] [Site \"s\"]" << true
+                                                             << "Event" << "a\\\"] b\\";
+        // Written unescaped: a backslash before the closing quote is the value's own.
+        QTest::newRow("unescaped, a path") << "[Site: \"C:\\games\\\"]" << true << "Site" << "C:\\games\\";
+        QTest::newRow("unescaped, a path, another pair after") << "[Site \"C:\\games\\\"] [White \"x\"]" << true
+                                                                << "Site" << "C:\\games\\";
     }
 
     void tagLines() {
@@ -237,6 +247,8 @@ private slots:
         QTest::newRow("several") << "[Event \"x\"] [ Site \"s\" ]  [White: \"w\"]" << true;
         QTest::newRow("several, then moves") << "[Event \"x\"] [Site \"s\"] 1. e4" << false;
         QTest::newRow("several, one not whole") << "[Event \"x\"] [D]" << false;
+        QTest::newRow("escaped, what looks like a second pair") << "[White: \"Eve\\\"] [Black: \\\"M\"]" << true;
+        QTest::newRow("unescaped, a path, another pair after") << "[Site \"C:\\games\\\"] [White \"x\"]" << true;
     }
 
     void tagPairLines() {
