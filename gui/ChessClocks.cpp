@@ -161,9 +161,8 @@ void TfrmWinRovik::ApplyLevel(int mode) {
     // refused level leaves the dialog with the values last used.
     int values[3] = {0, 0, 0};
     if (chosenLevel) {
-        QString message;
-        if (!levels->ReadPage(page, values, &message, nullptr)) {
-            ShowMessageBox(this, message, "Select Level");
+        if (!levels->ReadPage(page, values, nullptr)) {
+            ShowMessageBox(this, INVALID_LEVEL_VALUE, "Morlaquin");
             levels->RestoreValues();
             return;
         }

@@ -111,8 +111,12 @@ void TfrmWinRovik::ReadSettings() {
         DrawBoard();
 
         TfrmLevels* levels = LevelsDialog(this);
-        for (const LevelField& f : LevelFields)
-            (levels->*f.box)->setEditText(QString::number(ini.ReadInteger(f.section, f.key, f.readDefault)));
+        for (const LevelField& f : LevelFields) {
+            QComboBox* box = levels->*f.box;
+            const int value = ini.ReadInteger(f.section, f.key, f.readDefault);
+            // Out of the field's limits reads as the default, as no number does.
+            box->setEditText(QString::number(levels->InRange(box, value) ? value : f.readDefault));
+        }
         levels->KeepValues();  // what the dialog's Cancel goes back to
         const int type = ini.ReadInteger("Level", "Type", 1);
         if (type == TYPE_INFINITE) {
@@ -179,9 +183,8 @@ bool TfrmWinRovik::WriteSettings() {
         int* next = values;
         const QWidget* const pages[] = {levels->Sheet1, levels->Sheet2, levels->Sheet3};
         for (int p = 0; p < 3; ++p) {
-            QString message;
-            if (!levels->ReadPage(pages[p], next, &message, nullptr)) {
-                ShowMessageBox(this, message + " The settings were not saved.", "Exit");
+            if (!levels->ReadPage(pages[p], next, nullptr)) {
+                ShowMessageBox(this, QString(INVALID_LEVEL_VALUE) + " The settings were not saved.", "Exit");
                 return false;
             }
             next += FIELDS_ON_PAGE[p];

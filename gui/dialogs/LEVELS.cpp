@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <iterator>
 
 #include "dialogparts.h"
 #include "messageboxes.h"
@@ -20,6 +21,15 @@ TfrmLevels* frmLevels = nullptr;
 TfrmLevels* LevelsDialog(QWidget* owner) { return MadeOnce(frmLevels, owner); }
 
 namespace {
+
+struct Limits {
+    int least;
+    int most;
+};
+// By field, in page order: seconds per move; blitz minutes and bonus;
+// tournament moves, minutes and rest (0 repeats the period).
+constexpr Limits FieldLimits[] = {{1, MAX_LEVEL_SECONDS}, {1, MAX_LEVEL_MINUTES}, {0, MAX_LEVEL_SECONDS},
+                                  {1, MAX_PERIOD_MOVES},  {1, MAX_LEVEL_MINUTES}, {0, MAX_LEVEL_MINUTES}};
 
 QLabel* MakeNote(QWidget* parent, const QString& text) {
     auto* note = new QLabel(text, parent);
@@ -116,35 +126,28 @@ QComboBox* TfrmLevels::Field(int i) const {
     return fields[i];
 }
 
-QLabel* TfrmLevels::FieldLabel(int i) const {
-    QLabel* const labels[FIELDS] = {Label1, Label2, Label3, Label4, Label5, Label6};
-    return labels[i];
-}
-
 QWidget* TfrmLevels::FieldPage(int i) const { return i == 0 ? Sheet1 : i < 3 ? Sheet2 : Sheet3; }
 
-bool TfrmLevels::FieldValue(int i, int* value, QString* message) const {
-    const QString text = Field(i)->currentText();
-    const QString name = FieldLabel(i)->text().trimmed();
+bool TfrmLevels::InRange(const QComboBox* field, int value) const {
+    static_assert(std::size(FieldLimits) == FIELDS);
+    for (int i = 0; i < FIELDS; ++i)
+        if (Field(i) == field) return value >= FieldLimits[i].least && value <= FieldLimits[i].most;
+    return false;
+}
+
+bool TfrmLevels::FieldValue(int i, int* value) const {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) {
-        if (message) *message = name + ": \"" + text + "\" is not a whole number.";
-        return false;
-    }
-    if (Field(i) == cboxTourn1 && v < 1) {
-        if (message) *message = name + ": the number of moves must be 1 or more.";
-        return false;
-    }
+    const int v = Field(i)->currentText().trimmed().toInt(&ok, 10);
+    if (!ok || !InRange(Field(i), v)) return false;
     if (value) *value = v;
     return true;
 }
 
-bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QString* message, QComboBox** wrong) const {
+bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const {
     int n = 0;
     for (int i = 0; i < FIELDS; ++i) {
         if (FieldPage(i) != page) continue;
-        if (!FieldValue(i, &values[n++], message)) {
+        if (!FieldValue(i, &values[n++])) {
             if (wrong) *wrong = Field(i);
             return false;
         }
@@ -154,7 +157,7 @@ bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QString* message, 
 
 void TfrmLevels::KeepValues() {
     for (int i = 0; i < FIELDS; ++i) {
-        if (FieldValue(i, nullptr, nullptr))
+        if (FieldValue(i, nullptr))
             KeptTexts[i] = Field(i)->currentText();
         else
             Field(i)->setEditText(KeptTexts[i]);
@@ -169,10 +172,9 @@ void TfrmLevels::RestoreValues() {
 
 void TfrmLevels::accept() {
     int values[3];
-    QString message;
     QComboBox* wrong = nullptr;
-    if (!ReadPage(pcontrLevel->currentWidget(), values, &message, &wrong)) {
-        ShowMessageBox(this, message, "Select Level");
+    if (!ReadPage(pcontrLevel->currentWidget(), values, &wrong)) {
+        ShowMessageBox(this, INVALID_LEVEL_VALUE, "Morlaquin");
         wrong->setFocus();
         wrong->lineEdit()->selectAll();
         return;

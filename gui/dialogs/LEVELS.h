@@ -13,6 +13,22 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
+// Limits of the level values. Each value in ms (seconds × 1000, minutes ×
+// 60000) fits a 32-bit int, a tournament period and its rest together too;
+// what the clocks add up over a game (bonuses, repeated periods) is counted
+// in doubles and stays below 1e12 ms, exact and far from any limit.
+// Seconds per move and bonus seconds: 1e9 ms; the seconds per move become
+// TargetTimeMs = seconds × 1000 at every move.
+constexpr int MAX_LEVEL_SECONDS = 1'000'000;
+// Minutes of a blitz game, of a tournament period and of its rest: 6e8 ms.
+constexpr int MAX_LEVEL_MINUTES = 10'000;
+// Moves per tournament period: more than a game record holds, so a longer
+// period would never end.
+constexpr int MAX_PERIOD_MOVES = 1'000;
+
+// What a refused level value is answered with.
+inline constexpr char INVALID_LEVEL_VALUE[] = "Invalid value!";
+
 class TfrmLevels : public QDialog {
     Q_OBJECT
 
@@ -43,9 +59,10 @@ public:
     QPushButton* BitBtn2;  // Cancel
 
     // The whole numbers in the page's fields, in their order on the page.
-    // False when a field holds no valid value: then message says which, and
-    // wrong is that field.
-    bool ReadPage(const QWidget* page, int values[3], QString* message, QComboBox** wrong) const;
+    // False when a field holds no valid value: then wrong is that field.
+    bool ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const;
+    // The value is within the field's limits.
+    bool InRange(const QComboBox* field, int value) const;
     // The page shown and every field with a valid value become the values
     // last used; a field without one shows its last used value again.
     void KeepValues();
@@ -53,20 +70,19 @@ public:
     void RestoreValues();
 
     // OK closes the dialog only when the page shown holds valid values;
-    // otherwise it says what is wrong and stays open on that field.
+    // otherwise it says "Invalid value!" and stays open on the wrong field.
     void accept() override;
     // Cancel: the values last used again.
     void reject() override;
 
 private:
     static constexpr int FIELDS = 6;
-    // The fields in page order, with their labels and the page each is on.
+    // The fields in page order, and the page each is on.
     QComboBox* Field(int i) const;
-    QLabel* FieldLabel(int i) const;
     QWidget* FieldPage(int i) const;
-    // The field's whole number; false when it holds none or, for the
-    // tournament's moves, fewer than one.
-    bool FieldValue(int i, int* value, QString* message) const;
+    // The field's whole number; false when it holds none or one outside
+    // the field's limits.
+    bool FieldValue(int i, int* value) const;
 
     QString KeptTexts[FIELDS];
     QWidget* KeptPage = nullptr;

@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dialogs/LEVELS.h"
 #include "eval.h"
@@ -18,6 +21,8 @@
 #include "gui_fixture.h"
 #include "rootsearch.h"
 #include "search.h"
+#include "timemanager.h"
+#include "xboard.h"
 
 namespace {
 
@@ -343,26 +348,38 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shownAfter");  // the value last used
-        QTest::newRow("letters") << 2 << 0 << "abc" << "Minutes per Game: \"abc\" is not a whole number." << "5";
-        QTest::newRow("fraction") << 2 << 1 << "1.5" << "Seconds Bonus per Move: \"1.5\" is not a whole number."
-                                  << "3";
-        QTest::newRow("empty") << 3 << 1 << "" << "Minutes: \"\" is not a whole number." << "120";
-        QTest::newRow("seconds in letters") << 1 << 0 << "abc" << "Seconds per Move: \"abc\" is not a whole number."
-                                            << "3";
-        QTest::newRow("too large") << 1 << 0 << "99999999999"
-                                   << "Seconds per Move: \"99999999999\" is not a whole number." << "3";
-        QTest::newRow("no moves") << 3 << 0 << "0" << "Moves in: the number of moves must be 1 or more." << "40";
-        QTest::newRow("negative moves") << 3 << 0 << "-40" << "Moves in: the number of moves must be 1 or more."
-                                        << "40";
+        const QString secondsAbove = QString::number(MAX_LEVEL_SECONDS + 1);
+        const QString minutesAbove = QString::number(MAX_LEVEL_MINUTES + 1);
+        // No whole number.
+        QTest::newRow("letters") << 2 << 0 << "abc" << "5";
+        QTest::newRow("fraction") << 2 << 1 << "1.5" << "3";
+        QTest::newRow("empty") << 3 << 1 << "" << "120";
+        QTest::newRow("seconds in letters") << 1 << 0 << "abc" << "3";
+        QTest::newRow("beyond an int") << 1 << 0 << "99999999999" << "3";
+        // Whole numbers out of the field's limits.
+        QTest::newRow("no seconds") << 1 << 0 << "0" << "3";
+        QTest::newRow("negative seconds") << 1 << 0 << "-5" << "3";
+        QTest::newRow("seconds above the limit") << 1 << 0 << secondsAbove << "3";
+        QTest::newRow("largest int of seconds") << 1 << 0 << "2147483647" << "3";
+        QTest::newRow("no minutes") << 2 << 0 << "0" << "5";
+        QTest::newRow("negative minutes") << 2 << 0 << "-5" << "5";
+        QTest::newRow("minutes above the limit") << 2 << 0 << minutesAbove << "5";
+        QTest::newRow("negative bonus") << 2 << 1 << "-5" << "3";
+        QTest::newRow("bonus above the limit") << 2 << 1 << secondsAbove << "3";
+        QTest::newRow("no moves") << 3 << 0 << "0" << "40";
+        QTest::newRow("negative moves") << 3 << 0 << "-40" << "40";
+        QTest::newRow("moves above the limit") << 3 << 0 << QString::number(MAX_PERIOD_MOVES + 1) << "40";
+        QTest::newRow("no period minutes") << 3 << 1 << "0" << "120";
+        QTest::newRow("period minutes above the limit") << 3 << 1 << minutesAbove << "120";
+        QTest::newRow("negative rest") << 3 << 2 << "-1" << "60";
+        QTest::newRow("rest above the limit") << 3 << 2 << minutesAbove << "60";
     }
 
     void aBadFieldChangesNothing() {
         QFETCH(int, page);
         QFETCH(int, field);
         QFETCH(QString, text);
-        QFETCH(QString, message);
         QFETCH(QString, shownAfter);
         ChooseLevel(frmLevels->Sheet2, {{frmLevels->cboxBlitz1, "5"}, {frmLevels->cboxBlitz2, "3"}});
         QVERIFY(PlayMoves(*w, ShufflePlies(3)));
@@ -381,8 +398,9 @@ private slots:
         QVERIFY(!ChooseLevel(pages[page], {{fields[page][field], text}}));  // OK keeps the dialog open
 
         QCOMPARE(boxes.shown.size(), std::size_t(1));
-        QCOMPARE(boxes.shown[0].text, message);
-        QCOMPARE(boxes.shown[0].caption, QString("Select Level"));
+        QCOMPARE(boxes.shown[0].text, QString("Invalid value!"));
+        QCOMPARE(boxes.shown[0].caption, QString("Morlaquin"));
+        QCOMPARE(boxes.shown[0].buttons, BoxButtons::Ok);
         // The dialog holds the level in use again, which the computer's move reads.
         QCOMPARE(fields[page][field]->currentText(), shownAfter);
         QVERIFY(frmLevels->pcontrLevel->currentWidget() == frmLevels->Sheet2);
@@ -397,6 +415,111 @@ private slots:
         QVERIFY(w->btnHumanvsHuman->isChecked());
         QVERIFY(w->btnCustom->isChecked());
         QVERIFY(!w->btnPonder->isChecked());
+        // The clocks run on under the level in use: no flag falls.
+        w->MoveStartTick = w->now;
+        w->now += 1000;
+        w->UpdateClocks();
+        QCOMPARE(w->BlackLeftMs, 300000.0 + 3000.0 - 1000.0);
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QVERIFY(!w->WhiteFlagged && !w->BlackFlagged);
+    }
+
+    // The values at the fields' limits are levels like any other; the
+    // largest keep the clocks exact.
+    void theLimitsAreAccepted_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("plies");
+        QTest::addColumn<double>("whiteLeftMs");  // with no time used
+        QTest::addColumn<QString>("whiteLabel");
+        const QString seconds = QString::number(MAX_LEVEL_SECONDS);
+        const QString minutes = QString::number(MAX_LEVEL_MINUTES);
+        const QString moves = QString::number(MAX_PERIOD_MOVES);
+        QTest::newRow("one second") << 1 << QStringList{"1"} << 2 << 0.0 << "00:00:00";
+        QTest::newRow("the last listed seconds") << 1 << QStringList{"100000"} << 2 << 0.0 << "00:00:00";
+        QTest::newRow("the most seconds") << 1 << QStringList{seconds} << 2 << 0.0 << "00:00:00";
+        QTest::newRow("one minute, no bonus") << 2 << QStringList{"1", "0"} << 4 << 60000.0 << "00:01:00";
+        QTest::newRow("the most minutes and bonus")
+            << 2 << QStringList{minutes, seconds} << 20 << 10 * 1e9 + 6e8 << "2944:26:40";
+        QTest::newRow("one move per period, repeated")
+            << 3 << QStringList{"1", "1", "0"} << 20 << 11 * 60000.0 << "00:11:00";
+        QTest::newRow("the most minutes, repeated")
+            << 3 << QStringList{"1", minutes, "0"} << 20 << 11 * 6e8 << "1833:20:00";
+        QTest::newRow("the most minutes and rest")
+            << 3 << QStringList{"1", minutes, minutes} << 20 << 2 * 6e8 << "333:20:00";
+        QTest::newRow("the most moves") << 3 << QStringList{moves, "1", "0"} << 20 << 60000.0 << "00:01:00";
+    }
+
+    void theLimitsAreAccepted() {
+        QFETCH(int, page);
+        QFETCH(QStringList, texts);
+        QFETCH(int, plies);
+        QFETCH(double, whiteLeftMs);
+        QFETCH(QString, whiteLabel);
+        QWidget* pages[] = {nullptr, frmLevels->Sheet1, frmLevels->Sheet2, frmLevels->Sheet3};
+        QComboBox* fields[4][3] = {{},
+                                   {frmLevels->cboxSecs1},
+                                   {frmLevels->cboxBlitz1, frmLevels->cboxBlitz2},
+                                   {frmLevels->cboxTourn1, frmLevels->cboxTourn2, frmLevels->cboxTourn3}};
+        std::vector<std::pair<QComboBox*, QString>> typed;
+        for (int i = 0; i < texts.size(); ++i) typed.emplace_back(fields[page][i], texts[i]);
+        QVERIFY(ChooseLevel(pages[page], typed));
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(TimeControlType.load(), page == 1 ? 1 : page == 2 ? 2 : 4);
+        if (page == 1) QCOMPARE(TargetTimeMs, texts[0].toDouble() * 1000);
+        QVERIFY(PlayMoves(*w, ShufflePlies(plies)));
+        UsedAndUpdate(0, 0);
+        QCOMPARE(w->WhiteLeftMs, whiteLeftMs);
+        QCOMPARE(w->lblWhiteTime->text(), whiteLabel);
+        // The shuffled moves may end the game by repetition; no flag falls.
+        for (const auto& box : boxes.shown) QVERIFY2(!box.text.contains("Lost on Time"), qPrintable(box.text));
+    }
+
+    // A peer may send any level; what the protocol reader takes keeps the
+    // clocks and the move's budget defined.
+    void protocolLevelsOfAnySizeKeepTheClocksDefined_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("st, the largest int") << "st 2147483647";
+        QTest::newRow("st, the smallest int") << "st -2147483648";
+        QTest::newRow("st 0") << "st 0";
+        QTest::newRow("level 0 0 5") << "level 0 0 5";
+        QTest::newRow("blitz, the largest values") << "level 0 2147483647:59 1000000000000000";
+        QTest::newRow("blitz, the smallest values") << "level 0 -2147483648 -1000000000000000";
+        QTest::newRow("repeated periods of one move") << "level 1 2147483647 0";
+        QTest::newRow("periods of the most moves") << "level 2147483647 2147483647 0";
+        QTest::newRow("periods of negative moves") << "level -2147483648 -2147483648 0";
+    }
+
+    void protocolLevelsOfAnySizeKeepTheClocksDefined() {
+        QFETCH(QString, line);
+        ProtocolMode = true;
+        std::vector<std::string> sent;
+        QVERIFY(HandleProtocolLine(line.toStdString(), [&](const std::string& l) { sent.push_back(l); }));
+        QVERIFY(sent.empty());  // taken, not refused
+        w->TakeProtocolSettings();
+        QVERIFY(std::isfinite(TargetTimeMs));
+        QVERIFY(PlayMoves(*w, ShufflePlies(40)));
+        UsedAndUpdate(1000, 2000);
+        for (const double left : {w->WhiteLeftMs, w->BlackLeftMs}) {
+            QVERIFY(std::isfinite(left));
+            MoveBudgetInputs in;
+            in.timeControlType = TimeControlType;
+            in.secondsPerMove = frmLevels->cboxSecs1->currentText().toInt(&in.secondsValid);
+            in.blitzMinutes = BlitzMinutes;
+            in.blitzBonus = BlitzBonus;
+            in.tournamentMoves = TournamentMoves;
+            in.tournamentMinutes = TournamentMinutes;
+            in.tournamentRest = TournamentRest;
+            in.ownMoves = 20;
+            in.usedMs = 1000;
+            in.leftMs = left;
+            QVERIFY(std::isfinite(MoveBudgetMs(in)));
+            QVERIFY(MoveHardLimitMs(true, TimeControlType, in.secondsValid, in.secondsPerMove, left) >= 0);
+        }
+        const QRegularExpression clock("^-?\\d{2,}:\\d{2}:\\d{2}$");
+        QVERIFY(clock.match(w->lblWhiteTime->text()).hasMatch());
+        QVERIFY(clock.match(w->lblBlackTime->text()).hasMatch());
+        QVERIFY(boxes.shown.empty());
     }
 
     void okWithARefusedValueStaysOnTheField() {
@@ -443,6 +566,7 @@ private slots:
         frmLevels->cboxSecs1->setEditText("abc");
         w->ApplyLevel(LEVEL_CHOSEN);
         QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].text, QString("Invalid value!"));
         QCOMPARE(TimeControlType.load(), 1);
         QCOMPARE(TargetTimeMs, 7000.0);
         QCOMPARE(frmLevels->cboxSecs1->currentText(), QString("7"));

@@ -77,7 +77,6 @@ private slots:
         QTest::newRow("invalid value") << "Morlaquin" << "Invalid value!" << ok;
         QTest::newRow("error") << "Error" << "Clipboard Empty!" << ok;
         QTest::newRow("hash") << "Hash" << "8MB Hash initialized!" << ok;
-        QTest::newRow("level") << "Select Level" << "Minutes: \"x\" is not a whole number." << ok;
         QTest::newRow("new game") << "New Game" << "Do you want to start a new game?" << int(BoxButtons::YesNo);
         QTest::newRow("delete") << "Confirm" << "Delete current personality?" << int(BoxButtons::OkCancel);
         QTest::newRow("exit") << "Exit" << "Save settings?" << int(BoxButtons::YesNoCancel);

@@ -26,6 +26,7 @@
 #include "inifile.h"
 #include "killedsave.h"
 #include "rootsearch.h"
+#include "search.h"
 #include "smallfs.h"
 #include "unprivileged.h"
 #include "xboard.h"
@@ -427,17 +428,114 @@ private slots:
         QVERIFY(boxes.shown.empty());
     }
 
-    // A field that is not a whole number is named; nothing is written and
+    // A level key out of its field's limits reads as its default, as one
+    // that is no number does; the level is applied with the default and the
+    // next save writes the default. The values at the limits are kept.
+    void aLevelKeyOutOfItsLimitsReadsAsItsDefault_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("read");
+        const QString secondsAbove = QString::number(MAX_LEVEL_SECONDS + 1);
+        const QString minutesAbove = QString::number(MAX_LEVEL_MINUTES + 1);
+        QTest::newRow("seconds 0") << "Seconds" << "Seconds" << "0" << "3";
+        QTest::newRow("seconds negative") << "Seconds" << "Seconds" << "-5" << "3";
+        QTest::newRow("seconds, the largest int") << "Seconds" << "Seconds" << "2147483647" << "3";
+        QTest::newRow("seconds above the limit") << "Seconds" << "Seconds" << secondsAbove << "3";
+        QTest::newRow("seconds beyond an int") << "Seconds" << "Seconds" << "4294967296" << "3";
+        QTest::newRow("seconds no number") << "Seconds" << "Seconds" << "abc" << "3";
+        QTest::newRow("seconds 1") << "Seconds" << "Seconds" << "1" << "1";
+        QTest::newRow("seconds, the last listed") << "Seconds" << "Seconds" << "100000" << "100000";
+        QTest::newRow("seconds, the most") << "Seconds" << "Seconds" << QString::number(MAX_LEVEL_SECONDS)
+                                           << QString::number(MAX_LEVEL_SECONDS);
+        QTest::newRow("minutes negative") << "Blitz" << "Minutes" << "-5" << "5";
+        QTest::newRow("minutes 0") << "Blitz" << "Minutes" << "0" << "5";
+        QTest::newRow("minutes above the limit") << "Blitz" << "Minutes" << minutesAbove << "5";
+        QTest::newRow("minutes, the most") << "Blitz" << "Minutes" << QString::number(MAX_LEVEL_MINUTES)
+                                           << QString::number(MAX_LEVEL_MINUTES);
+        QTest::newRow("bonus negative") << "Blitz" << "Bonus" << "-5" << "5";
+        QTest::newRow("bonus above the limit") << "Blitz" << "Bonus" << secondsAbove << "5";
+        QTest::newRow("bonus 0") << "Blitz" << "Bonus" << "0" << "0";
+        QTest::newRow("moves 0") << "Tournament" << "Moves" << "0" << "5";
+        QTest::newRow("moves negative") << "Tournament" << "Moves" << "-1" << "5";
+        QTest::newRow("moves above the limit") << "Tournament" << "Moves" << QString::number(MAX_PERIOD_MOVES + 1)
+                                               << "5";
+        QTest::newRow("moves 1") << "Tournament" << "Moves" << "1" << "1";
+        QTest::newRow("time 0") << "Tournament" << "Time" << "0" << "5";
+        QTest::newRow("time above the limit") << "Tournament" << "Time" << minutesAbove << "5";
+        QTest::newRow("rest negative") << "Tournament" << "Rest" << "-1" << "5";
+        QTest::newRow("rest above the limit") << "Tournament" << "Rest" << minutesAbove << "5";
+        QTest::newRow("rest 0 repeats the period") << "Tournament" << "Rest" << "0" << "0";
+    }
+
+    void aLevelKeyOutOfItsLimitsReadsAsItsDefault() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, read);
+        const QString type = section == "Seconds" ? "5" : section == "Blitz" ? "6" : "7";
+        WriteWholeFile(File(), ("[Level]\nType=" + type + "\n[" + section + "]\n" + key + "=" + stored + "\n")
+                                   .toStdString());
+        Start();
+        QVERIFY(boxes.shown.empty());
+        QVERIFY(w->btnCustom->isChecked());
+        const std::pair<QString, QComboBox*> fields[] = {
+            {"Seconds", frmLevels->cboxSecs1}, {"Minutes", frmLevels->cboxBlitz1}, {"Bonus", frmLevels->cboxBlitz2},
+            {"Moves", frmLevels->cboxTourn1},  {"Time", frmLevels->cboxTourn2},    {"Rest", frmLevels->cboxTourn3}};
+        for (const auto& [name, box] : fields)
+            if (name == key) QCOMPARE(box->currentText(), read);
+        // The level in force is the one read.
+        const double applied = key == "Seconds"   ? TargetTimeMs / 1000
+                               : key == "Minutes" ? BlitzMinutes.load()
+                               : key == "Bonus"   ? BlitzBonus.load()
+                               : key == "Moves"   ? TournamentMoves.load()
+                               : key == "Time"    ? TournamentMinutes.load()
+                                                  : TournamentRest.load();
+        QCOMPARE(applied, read.toDouble());
+        QVERIFY(Close(BoxAnswer::Yes));
+        QCOMPARE(Key(section, key), read);
+    }
+
+    // Blitz of -5 minutes with -5 seconds bonus: the defaults are played,
+    // and no flag falls at the first moves.
+    void aNegativeBlitzFromTheFileLetsNoFlagFall() {
+        WriteWholeFile(File(), "[Level]\nType=6\n[Blitz]\nMinutes=-5\nBonus=-5\n");
+        Start();
+        QCOMPARE(TimeControlType.load(), 2);
+        QCOMPARE(BlitzMinutes.load(), 5.0);
+        QCOMPARE(BlitzBonus.load(), 5.0);
+        QCOMPARE(w->lblWhiteTime->text(), QString("00:05:00"));
+        QVERIFY(PlayMoves(*w, ShufflePlies(2)));
+        w->MoveStartTick = w->now;
+        w->now += 1000;
+        w->UpdateClocks();
+        QVERIFY(boxes.shown.empty());
+        QVERIFY(!w->WhiteFlagged && !w->BlackFlagged);
+        QVERIFY(w->WhiteLeftMs > 0 && w->BlackLeftMs > 0);
+        QVERIFY(Close(BoxAnswer::Yes));
+        QCOMPARE(Key("Blitz", "Minutes"), QString("5"));
+        QCOMPARE(Key("Blitz", "Bonus"), QString("5"));
+    }
+
+    // A field that holds no valid value is said; nothing is written and
     // the window stays open.
-    void aLevelFieldThatIsNoNumberKeepsTheWindowOpen() {
+    void aLevelFieldWithNoValidValueKeepsTheWindowOpen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no number") << "five";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("above the limit") << QString::number(MAX_LEVEL_SECONDS + 1);
+    }
+
+    void aLevelFieldWithNoValidValueKeepsTheWindowOpen() {
+        QFETCH(QString, text);
         WriteWholeFile(File(), "[Blitz]\nBonus=3\n");
         const std::string before = ReadWholeFile(File());
         Start();
-        frmLevels->cboxBlitz2->setEditText("five");
+        frmLevels->cboxBlitz2->setEditText(text);
         w->Timer1->start();
         QVERIFY(!Close(BoxAnswer::Yes));
         QCOMPARE(boxes.shown.size(), std::size_t{2});
-        QVERIFY(boxes.shown[1].text.startsWith("Seconds Bonus per Move: \"five\" is not a whole number."));
+        QCOMPARE(boxes.shown[1].text, QString("Invalid value! The settings were not saved."));
         QCOMPARE(ReadWholeFile(File()), before);
         QVERIFY(w->Timer1->isActive());
         QCOMPARE(PendingCommand.load(), 0);
