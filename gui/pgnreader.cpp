@@ -1,11 +1,14 @@
 #include "pgnreader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
 #include <string_view>
 
+#include "fileread.h"
 #include "movetext.h"
 
 namespace {
@@ -15,6 +18,8 @@ constexpr std::size_t BLOCK_SIZE = 1 << 16;
 constexpr std::size_t TAG_LINE_LIMIT = 1 << 16;
 // Longest move token kept; no move comes near it.
 constexpr std::size_t TOKEN_LIMIT = 64;
+// Most tags kept of one tag block; the rest of a longer block is read past.
+constexpr std::size_t KEPT_TAGS_LIMIT = 256;
 
 bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -264,10 +269,16 @@ PgnSource::~PgnSource() {
     if (File) std::fclose(File);
 }
 
-bool PgnSource::Open(const std::string& path) {
+bool PgnSource::Open(const std::string& path, bool* notRegular) {
     if (File) std::fclose(File);
-    File = std::fopen(path.c_str(), "rb");
-    if (!File) return false;
+    File = nullptr;
+    const int fd = OpenRegularFileForReading(path, notRegular);
+    if (fd < 0) return false;
+    File = fdopen(fd, "rb");
+    if (!File) {
+        close(fd);
+        return false;
+    }
     std::setvbuf(File, nullptr, _IONBF, 0);  // read in our own blocks
     Data.assign(BLOCK_SIZE, 0);
     At = End = 0;
@@ -368,7 +379,7 @@ bool PgnTagBlock::StartsNextBlock(const std::string& name) const {
 
 void PgnTagBlock::Add(std::string name) {
     if (First.empty()) First = name;
-    Names.insert(std::move(name));
+    if (Names.size() < KEPT_TAGS_LIMIT) Names.insert(std::move(name));
     AfterGap = false;
 }
 
@@ -430,7 +441,7 @@ void PgnGameReader::ReadTags() {
             Source.Skip(scan.Length);
             if (scan.ToLineEnd) Source.SkipToLineEnd();
             Block.Add(std::move(name));
-            TagList.push_back(tag);
+            if (TagList.size() < KEPT_TAGS_LIMIT) TagList.push_back(tag);
             lineStart = false;
             continue;
         }

@@ -21,8 +21,10 @@ public:
     PgnSource(const PgnSource&) = delete;
     PgnSource& operator=(const PgnSource&) = delete;
 
-    // False when the file cannot be opened for reading.
-    bool Open(const std::string& path);
+    // False when the file cannot be opened for reading; *notRegular (when
+    // given) tells that the name is no regular file (a FIFO, a device, a
+    // folder), which is never read.
+    bool Open(const std::string& path, bool* notRegular = nullptr);
     // False when the position cannot be reached.
     bool Seek(i64 offset);
     // The position of the next byte.
@@ -136,6 +138,7 @@ public:
     bool NextGame();
     // File position of the game's first tag pair.
     i64 GameOffset() const { return Offset; }
+    // The block's tags in order, its first 256 (a longer block is read past).
     const std::vector<PgnTag>& Tags() const { return TagList; }
     // A FEN tag sets up a position other than the standard start position.
     bool SetsUpPosition() const;
