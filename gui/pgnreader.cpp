@@ -18,8 +18,6 @@ constexpr std::size_t BLOCK_SIZE = 1 << 16;
 constexpr std::size_t TAG_LINE_LIMIT = 1 << 16;
 // Longest move token kept; no move comes near it.
 constexpr std::size_t TOKEN_LIMIT = 64;
-// Most tags kept of one tag block; the rest of a longer block is read past.
-constexpr std::size_t KEPT_TAGS_LIMIT = 256;
 
 bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -379,7 +377,7 @@ bool PgnTagBlock::StartsNextBlock(const std::string& name) const {
 
 void PgnTagBlock::Add(std::string name) {
     if (First.empty()) First = name;
-    if (Names.size() < KEPT_TAGS_LIMIT) Names.insert(std::move(name));
+    Names.insert(std::move(name));
     AfterGap = false;
 }
 
@@ -441,7 +439,7 @@ void PgnGameReader::ReadTags() {
             Source.Skip(scan.Length);
             if (scan.ToLineEnd) Source.SkipToLineEnd();
             Block.Add(std::move(name));
-            if (TagList.size() < KEPT_TAGS_LIMIT) TagList.push_back(tag);
+            TagList.push_back(tag);
             lineStart = false;
             continue;
         }

@@ -138,7 +138,6 @@ public:
     bool NextGame();
     // File position of the game's first tag pair.
     i64 GameOffset() const { return Offset; }
-    // The block's tags in order, its first 256 (a longer block is read past).
     const std::vector<PgnTag>& Tags() const { return TagList; }
     // A FEN tag sets up a position other than the standard start position.
     bool SetsUpPosition() const;

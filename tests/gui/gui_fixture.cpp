@@ -116,6 +116,7 @@ void FileDialogBoxes::Clear() {
     ScriptedBoxes::Clear();
     files.clear();
     dialogs.clear();
+    whileDialogOpen = nullptr;
 }
 
 bool FileDialogBoxes::RunFileDialog(QFileDialog* dialog, QString* fileName) {
@@ -123,6 +124,7 @@ bool FileDialogBoxes::RunFileDialog(QFileDialog* dialog, QString* fileName) {
     const QString file = selected.isEmpty() || QFileInfo(selected.first()).isDir() ? QString() : selected.first();
     dialogs.push_back({dialog->objectName(), dialog->nameFilters(), dialog->acceptMode(),
                        dialog->testOption(QFileDialog::DontConfirmOverwrite), file});
+    if (whileDialogOpen) whileDialogOpen(dialog);
     if (files.empty()) return false;
     *fileName = files.front();
     files.pop_front();

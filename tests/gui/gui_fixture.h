@@ -75,6 +75,8 @@ public:
     };
     std::deque<QString> files;
     std::vector<Seen> dialogs;
+    // Runs while a file dialog is "open", before it is answered.
+    std::function<void(QFileDialog*)> whileDialogOpen;
 
     void Clear() override;
 };
