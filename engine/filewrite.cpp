@@ -238,12 +238,20 @@ bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::str
     std::string target;
     if (!FollowLinks(path, &target)) return Fail(errno, reason);
     bool made = false;
-    int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO with no reader fails at once
+    // instead of blocking the open; the writes then block as usual.
+    int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         made = fd >= 0;
     }
     if (fd < 0) return Fail(errno, reason);
+    if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        if (made) unlink(target.c_str());
+        return Fail(error, reason);
+    }
     struct stat st{};
     if (fstat(fd, &st) != 0) {
         const int error = errno;

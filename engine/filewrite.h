@@ -26,6 +26,7 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, std::stri
 
 // The bytes are added at the end of the file (made when missing), or the
 // file is as it was: its old length again, or gone when it was made here.
+// The open never waits: a FIFO that no one reads fails at once.
 bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::string* reason);
 
 // Writes size bytes at offset of an open file, not yet flushed (FlushFile);

@@ -17,7 +17,7 @@
 class QAction;
 class QCloseEvent;
 class QColorDialog;
-class QFileDialog;
+class FileChooser;
 class QShowEvent;
 class QLabel;
 class QMenu;
@@ -393,7 +393,7 @@ public:
 
     // ---- PGN games (PgnGames.cpp). The workers switch Timer1 off while they
     // run and leave PendingCommand at 0.
-    QFileDialog* OpenDialog1 = nullptr;  // made at first use
+    FileChooser* OpenDialog1 = nullptr;  // made at first use; a dialog only while it runs
     QString PgnFileName;                 // the file the game list shows
     // Worker of CMD_OPEN_GAME: a file chosen in OpenDialog1 is listed in
     // the game list; the game is reset.
@@ -416,8 +416,8 @@ public:
     QAction* btnLoadFEN = nullptr;
     QAction* btnPasteClipboard = nullptr;
     QAction* SavePosition1 = nullptr;
-    QFileDialog* OpenDialog2 = nullptr;  // made at first use
-    QFileDialog* SaveDialog1 = nullptr;
+    FileChooser* OpenDialog2 = nullptr;  // made at first use; a dialog only while it runs
+    FileChooser* SaveDialog1 = nullptr;  // the same; asks before it replaces a file
     void btnLoadFENClick();
     void btnPasteClipboardClick();
     // The last-move marker was on when a load was posted: a load that sets

@@ -2,10 +2,12 @@
 // protocol's "setboard", and the position shown written to a file.
 #include <QAction>
 #include <QClipboard>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "ChessGUI.h"
@@ -13,6 +15,7 @@
 #include "WindowLife.h"
 #include "dialogs/dialogparts.h"
 #include "fen.h"
+#include "fileread.h"
 #include "filewrite.h"
 #include "globals.h"
 #include "guiglobals.h"
@@ -23,10 +26,25 @@
 
 namespace {
 
+// Longest line of a position file read; the rest of a longer line is read past.
+constexpr std::size_t POSITION_LINE_LIMIT = 99;
+
 // Name filters: the first lists position files whatever the case of their
 // extension, the second every file.
-QFileDialog* MakeFenDialog(QWidget* parent, const char* name, bool forSaving, const QString& fenFilesText) {
-    return MakeFileDialog(parent, name, forSaving, {fenFilesText + " (*.FEN *.fen)", "All Files (*)"});
+FileChooser* MakeFenChooser(QWidget* owner, const char* name, bool forSaving, const QString& fenFilesText,
+                            Overwrite overwrite) {
+    return new FileChooser(owner, name, forSaving, {fenFilesText + " (*.FEN *.fen)", "All Files (*)"}, overwrite);
+}
+
+// The next line of the file, without its line end, its first
+// POSITION_LINE_LIMIT characters kept; false at the end of the file.
+bool ReadPositionLine(std::FILE* file, std::string* line) {
+    line->clear();
+    int c = std::getc(file);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(file))
+        if (line->size() < POSITION_LINE_LIMIT) line->push_back(static_cast<char>(c));
+    return true;
 }
 
 // The text from its first character of the placement alphabet on.
@@ -80,29 +98,36 @@ void TfrmWinRovik::LoadPosition() {
         // Protocol mode never asks for a file: an empty "setboard" fails.
         result = SetupFromFen(pending);
     } else {
-        if (!OpenDialog2) OpenDialog2 = MakeFenDialog(this, "OpenDialog2", false, "FEN Files");
+        if (!OpenDialog2) OpenDialog2 = MakeFenChooser(this, "OpenDialog2", false, "FEN Files", Overwrite::Silent);
         QString name;
-        if (!ChooseFile(OpenDialog2, &name)) {
+        if (!OpenDialog2->Run(&name)) {
             keepGame();
             FinishWorker();
             return;
         }
-        std::ifstream in(LocalPath(name));
-        if (!in) {
+        // Only a regular file is read: a FIFO would block and a device may
+        // never end. A file that cannot be opened ends the load silently.
+        bool notRegular = false;
+        const int fd = OpenRegularFileForReading(LocalPath(name), &notRegular);
+        std::FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+        if (!file) {
+            if (fd >= 0) ::close(fd);
+            if (notRegular) ShowMessageBox(this, NotRegularFileText(name), "Error");
             keepGame();
             FinishWorker();
             return;
         }
-        // Lines are read whole, so a long one is tried once, as one line.
+        // A long line is tried once, by its first characters.
         std::string line;
         while (result == 0) {
-            if (!std::getline(in, line)) {
+            if (!ReadPositionLine(file, &line)) {
                 result = -1;
                 break;
             }
             const std::string text = PositionTextOfLine(line);
             if (!text.empty()) result = SetupFromFen(text);
         }
+        std::fclose(file);
     }
 
     if (result >= 1) {
@@ -148,10 +173,22 @@ void TfrmWinRovik::btnPasteClipboardClick() {
 }
 
 void TfrmWinRovik::SavePosition1Click() {
-    if (!SaveDialog1) SaveDialog1 = MakeFenDialog(this, "SaveDialog1", true, "FEN files");
+    // The dialog asks before the file it names is replaced.
+    if (!SaveDialog1) SaveDialog1 = MakeFenChooser(this, "SaveDialog1", true, "FEN files", Overwrite::Confirm);
     QString name;
-    if (!ChooseFile(SaveDialog1, &name)) return;
-    if (!name.contains(".fen")) name += ".fen";
+    if (!SaveDialog1->Run(&name)) return;
+    const bool extended = !name.contains(".fen");
+    if (extended) name += ".fen";
+    if (NamesNonRegularFile(LocalPath(name))) {
+        ShowMessageBox(this, NotRegularFileText(name), "Error");
+        return;
+    }
+    // With the extension added the file written is not the one the dialog
+    // asked about.
+    if (extended && QFileInfo::exists(name) &&
+        AskQuestion(this, "\"" + QFileInfo(name).fileName() + "\" already exists.\nDo you want to replace it?",
+                    "Save Position", BoxButtons::YesNo) != BoxAnswer::Yes)
+        return;
     // The file holds the whole position or what it held before.
     const std::string fen = WriteFen(GameBoard.Pos, CurrentPly);
     if (std::string reason; !ReplaceFileWhole(LocalPath(name), fen, &reason) && !ProtocolMode)

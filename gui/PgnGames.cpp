@@ -2,7 +2,6 @@
 // listed game replayed from the standard start position.
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -11,6 +10,7 @@
 #include "dialogs/MLOpen.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/saveGame.h"
+#include "fileread.h"
 #include "filewrite.h"
 #include "globals.h"
 #include "guiglobals.h"
@@ -67,6 +67,11 @@ void TfrmWinRovik::SaveGamePgn() {
         return;
     }
     const QString name = WithPgnExtension(typed);
+    if (NamesNonRegularFile(LocalPath(name))) {
+        ShowMessageBox(this, NotRegularFileText(name), "Error");
+        FinishWorker();
+        return;
+    }
 
     QByteArray text;
     for (const QString* tag : {&dialog->EventTag, &dialog->SiteTag, &dialog->DateTag, &dialog->WhiteTag,
@@ -88,9 +93,17 @@ void TfrmWinRovik::SaveGamePgn() {
 void TfrmWinRovik::OpenGameFile() {
     SetTimerEnabled(Timer1, false);
     if (!OpenDialog1)
-        OpenDialog1 = MakeFileDialog(this, "OpenDialog1", false, {"pgn Files (*.pgn *.PGN)", "All Files (*)"});
+        OpenDialog1 = new FileChooser(this, "OpenDialog1", false, {"pgn Files (*.pgn *.PGN)", "All Files (*)"},
+                                      Overwrite::Silent);
     QString name;
-    if (!frmOpenGame || !ChooseFile(OpenDialog1, &name)) {
+    if (!frmOpenGame || !OpenDialog1->Run(&name)) {
+        FinishWorker();
+        return;
+    }
+    // Refused before the game in progress goes: a FIFO or a device would
+    // block the list or never end it.
+    if (NamesNonRegularFile(LocalPath(name))) {
+        ShowMessageBox(this, NotRegularFileText(name), "Error");
         FinishWorker();
         return;
     }
@@ -105,7 +118,9 @@ void TfrmWinRovik::OpenGameFile() {
 void TfrmWinRovik::LoadSelectedGame() {
     SetTimerEnabled(Timer1, false);
     PgnSource source;
-    if (!frmOpenGame || !source.Open(LocalPath(PgnFileName))) {
+    bool notRegular = false;
+    if (!frmOpenGame || !source.Open(LocalPath(PgnFileName), &notRegular)) {
+        if (notRegular) ShowMessageBox(this, NotRegularFileText(PgnFileName), "Error");
         FinishWorker();
         return;
     }

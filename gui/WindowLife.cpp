@@ -79,6 +79,8 @@ std::string UserFilePath(const std::string& startupDir, const std::string& userD
 
 std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
+QString NotRegularFileText(const QString& name) { return "\"" + name + "\" is not a regular file."; }
+
 bool IsReadableWave(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;

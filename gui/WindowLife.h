@@ -30,5 +30,9 @@ std::string UserFilePath(const std::string& startupDir, const std::string& userD
 // encoding of file names).
 std::string LocalPath(const QString& name);
 
+// What a box says of a name a person chose that is no regular file (a FIFO,
+// a device, a folder), which is neither read nor written.
+QString NotRegularFileText(const QString& name);
+
 // The file is a readable wave file (RIFF header, a format and a data chunk).
 bool IsReadableWave(const QString& path);

@@ -1,11 +1,14 @@
 #include "pgnreader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
 #include <string_view>
 
+#include "fileread.h"
 #include "movetext.h"
 
 namespace {
@@ -292,10 +295,16 @@ PgnSource::~PgnSource() {
     if (File) std::fclose(File);
 }
 
-bool PgnSource::Open(const std::string& path) {
+bool PgnSource::Open(const std::string& path, bool* notRegular) {
     if (File) std::fclose(File);
-    File = std::fopen(path.c_str(), "rb");
-    if (!File) return false;
+    File = nullptr;
+    const int fd = OpenRegularFileForReading(path, notRegular);
+    if (fd < 0) return false;
+    File = fdopen(fd, "rb");
+    if (!File) {
+        close(fd);
+        return false;
+    }
     std::setvbuf(File, nullptr, _IONBF, 0);  // read in our own blocks
     Data.assign(BLOCK_SIZE, 0);
     At = End = 0;

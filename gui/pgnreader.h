@@ -21,8 +21,10 @@ public:
     PgnSource(const PgnSource&) = delete;
     PgnSource& operator=(const PgnSource&) = delete;
 
-    // False when the file cannot be opened for reading.
-    bool Open(const std::string& path);
+    // False when the file cannot be opened for reading; *notRegular (when
+    // given) tells that the name is no regular file (a FIFO, a device, a
+    // folder), which is never read.
+    bool Open(const std::string& path, bool* notRegular = nullptr);
     // False when the position cannot be reached.
     bool Seek(i64 offset);
     // The position of the next byte.

@@ -247,7 +247,8 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
     int row = 1;
     bool more = false;  // the file holds games past the list's last row
     PgnSource source;
-    if (source.Open(LocalPath(fileName))) {
+    bool notRegular = false;
+    if (source.Open(LocalPath(fileName), &notRegular)) {
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         ListPgnGames(source, [&](const ListedGame& game) {
@@ -268,7 +269,7 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
         GameList->Publish();
     }
     if (row == 1) {
-        ShowMessageBox(this, "Error opening file!", "Error");
+        ShowMessageBox(this, notRegular ? NotRegularFileText(fileName) : QString("Error opening file!"), "Error");
         close();
         return;
     }

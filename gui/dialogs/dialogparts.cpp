@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,10 @@
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <memory>
+
+#include "guiglobals.h"
+#include "messageboxes.h"
 
 namespace {
 
@@ -113,15 +118,45 @@ void CentreOnScreen(QWidget* window) {
     }
 }
 
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, bool forSaving, const QStringList& nameFilters) {
-    auto* dialog = new QFileDialog(parent);
+QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, bool forSaving, const QStringList& nameFilters,
+                            Overwrite overwrite, const QString& folder) {
+    auto* dialog = new QFileDialog(parent, QString(), folder);
     dialog->setObjectName(name);
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters);
-    if (forSaving) dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (forSaving && overwrite == Overwrite::Silent) dialog->setOption(QFileDialog::DontConfirmOverwrite);
     FrameModalBox(dialog);
     return dialog;
+}
+
+FileChooser::FileChooser(QWidget* owner, const char* name, bool forSaving, const QStringList& nameFilters,
+                         Overwrite overwrite)
+    : QObject(owner), Owner(owner), ForSaving(forSaving), Filters(nameFilters), Confirm(overwrite) {
+    setObjectName(name);
+}
+
+void FileChooser::selectFile(const QString& name) {
+    Selected = name;
+    if (const QFileInfo file(name); !name.isEmpty() && file.isAbsolute()) Folder = file.absolutePath();
+}
+
+bool FileChooser::Run(QString* fileName) {
+    if (ProtocolMode) return false;
+    const std::unique_ptr<QFileDialog> dialog(
+        MakeFileDialog(Owner, objectName(), ForSaving, Filters, Confirm, Folder));
+    if (!Filter.isEmpty()) dialog->selectNameFilter(Filter);
+    if (!Selected.isEmpty()) dialog->selectFile(Selected);
+    const bool chosen = ChooseFile(dialog.get(), fileName);
+    Folder = dialog->directory().absolutePath();
+    Filter = dialog->selectedNameFilter();
+    if (chosen) {
+        selectFile(*fileName);
+    } else if (const QFileInfo file(Selected); file.isAbsolute() && file.absolutePath() != Folder) {
+        // The person went to another folder: the name is kept, in that one.
+        Selected = file.fileName();
+    }
+    return chosen;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {

@@ -1,6 +1,7 @@
 // Pieces the program's small dialogs and forms are built from.
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 #include <initializer_list>
@@ -33,9 +34,38 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& text, con
 // Moves the window to the middle of the primary screen.
 void CentreOnScreen(QWidget* window);
 
-// A file dialog with its name filters; a typed name need not exist, and a
-// save dialog never asks before an existing file is chosen.
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, bool forSaving, const QStringList& nameFilters);
+// Whether a save dialog asks before an existing file is chosen.
+enum class Overwrite { Confirm, Silent };
+
+// A file dialog with its name filters, opened in folder (the current one
+// when empty); a typed name need not exist.
+QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, bool forSaving, const QStringList& nameFilters,
+                            Overwrite overwrite, const QString& folder = QString());
+
+// A file dialog that exists only while it runs: made when it is opened and
+// destroyed when it closes, since a file dialog watches its folder and reads
+// the files in it for as long as it lives. What it showed (its folder, name
+// filter and file) is kept here for the next run. It never runs in protocol
+// mode. The chooser's object name is the dialog's.
+class FileChooser : public QObject {
+public:
+    FileChooser(QWidget* owner, const char* name, bool forSaving, const QStringList& nameFilters,
+                Overwrite overwrite);
+    // The file the next run selects (a save dialog shows its name), in its
+    // folder.
+    void selectFile(const QString& name);
+    // Runs the dialog through the boxes in use: true with the chosen name.
+    bool Run(QString* fileName);
+
+private:
+    QWidget* Owner;
+    bool ForSaving;
+    QStringList Filters;
+    Overwrite Confirm;
+    QString Folder;
+    QString Filter;
+    QString Selected;
+};
 
 // A label with its object name.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text);

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,7 +16,6 @@
 
 #include "dialogparts.h"
 #include "guiglobals.h"
-#include "messageboxes.h"
 
 TfrmSaveGame* frmSaveGame = nullptr;
 
@@ -84,7 +82,9 @@ TfrmSaveGame::TfrmSaveGame(QWidget* parent) : QDialog(parent) {
     BitBtn2 = MakeCancelButton(this, "BitBtn2");
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmSaveGame::BitBtn1Click);
 
-    dlgSaveGame = MakeFileDialog(this, "dlgSaveGame", true, {"pgn files (*.pgn *.PGN)", "all files (*)"});
+    // A game is appended to the file it names: no question about replacing it.
+    dlgSaveGame = new FileChooser(this, "dlgSaveGame", true, {"pgn files (*.pgn *.PGN)", "all files (*)"},
+                                  Overwrite::Silent);
 
     setTabOrder(edtFileName, edtEvent);
     setTabOrder(edtEvent, edtSite);
@@ -150,6 +150,6 @@ void TfrmSaveGame::BitBtn1Click() {
 
 void TfrmSaveGame::SpeedButton1Click() {
     QString name;
-    if (!ChooseFile(dlgSaveGame, &name)) return;
+    if (!dlgSaveGame->Run(&name)) return;
     edtFileName->setText(WithPgnExtension(name));
 }

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-class QFileDialog;
+class FileChooser;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -48,7 +48,7 @@ public:
     QLineEdit* edtResult;
     QPushButton* BitBtn1;  // OK
     QPushButton* BitBtn2;  // Cancel
-    QFileDialog* dlgSaveGame;
+    FileChooser* dlgSaveGame;  // a games file; it exists only while it runs
 
     // Each showing: today's date; with ResetFields a new file name and the
     // player names.

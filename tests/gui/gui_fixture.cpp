@@ -2,10 +2,16 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,6 +41,45 @@ void WhenModal(std::function<void(QWidget*)> action) {
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, HangMs);
         action(QApplication::activeModalWidget());
     });
+}
+
+namespace {
+
+// The program's resident memory in bytes, 0 when it cannot be read.
+long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+HangGuard::HangGuard(std::string what) : What(std::move(what)) {
+    Watch = std::thread([this] {
+        constexpr long long GROWTH_LIMIT = 1LL << 30;
+        const long long before = ResidentBytes();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+        std::unique_lock<std::mutex> lock(Lock);
+        while (!Left.wait_for(lock, std::chrono::milliseconds(50), [this] { return Done; })) {
+            const bool late = std::chrono::steady_clock::now() > deadline;
+            if (late || ResidentBytes() - before > GROWTH_LIMIT) {
+                std::fprintf(stderr, "FAIL: %s %s\n", What.c_str(),
+                             late ? "did not return" : "made the memory grow without end");
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        }
+    });
+}
+
+HangGuard::~HangGuard() {
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Done = true;
+    }
+    Left.notify_all();
+    Watch.join();
 }
 
 bool ScriptedBoxes::AskText(QWidget*, const QString& caption, const QString& prompt, QString* text) {
@@ -71,11 +116,15 @@ void FileDialogBoxes::Clear() {
     ScriptedBoxes::Clear();
     files.clear();
     dialogs.clear();
+    whileDialogOpen = nullptr;
 }
 
 bool FileDialogBoxes::RunFileDialog(QFileDialog* dialog, QString* fileName) {
+    const QStringList selected = dialog->selectedFiles();
+    const QString file = selected.isEmpty() || QFileInfo(selected.first()).isDir() ? QString() : selected.first();
     dialogs.push_back({dialog->objectName(), dialog->nameFilters(), dialog->acceptMode(),
-                       dialog->testOption(QFileDialog::DontConfirmOverwrite)});
+                       dialog->testOption(QFileDialog::DontConfirmOverwrite), file});
+    if (whileDialogOpen) whileDialogOpen(dialog);
     if (files.empty()) return false;
     *fileName = files.front();
     files.pop_front();

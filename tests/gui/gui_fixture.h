@@ -14,11 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChessGUI.h"
@@ -68,9 +71,12 @@ public:
         QStringList filters;
         QFileDialog::AcceptMode mode;
         bool noOverwritePrompt;
+        QString selected;  // the file selected as the dialog opened, if any
     };
     std::deque<QString> files;
     std::vector<Seen> dialogs;
+    // Runs while a file dialog is "open", before it is answered.
+    std::function<void(QFileDialog*)> whileDialogOpen;
 
     void Clear() override;
 };
@@ -156,6 +162,26 @@ public:
 
 // Runs the action once the next modal dialog is up.
 void WhenModal(std::function<void(QWidget*)> action);
+
+// Ends the test program with a message naming what was guarded when the
+// guard's scope is not left within HangMs, or when the program's memory
+// grows by more than a gigabyte meanwhile: a fault that blocks a read or
+// reads without end fails the test instead of hanging it or filling the
+// machine's memory.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::string What;
+    std::mutex Lock;
+    std::condition_variable Left;
+    bool Done = false;
+    std::thread Watch;
+};
 
 // The program's data that the build puts beside the tests.
 QString ShippedData();

@@ -42,6 +42,9 @@ public:
         CloseOutput();
     }
 
+    // The program's directory.
+    QString Folder() const { return dir.path(); }
+
     // Copies a file into the program's directory, before it starts; true
     // when it is there, false when it cannot be copied.
     bool CopyIn(const QString& file) {

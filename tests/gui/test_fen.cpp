@@ -2,18 +2,26 @@
 // the failures and their message, saving the position shown (over files a
 // person protected too), and the protocol's "setboard" on the real program.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "bitboard.h"
 #include "fen.h"
@@ -85,6 +93,7 @@ class FenPositionTest : public QObject, public WindowFixture<TestWindow, FileDia
     }
 
     std::string SavedPosition() {
+        QFile::remove(Path("saved.fen"));
         boxes.files.push_back(Path("saved"));
         w->SavePosition1Click();
         return ReadWholeFile(Path("saved.fen"));
@@ -250,9 +259,11 @@ private slots:
             {"empty file", "", 0, 0},
             {"only comments", "# one\n[two]\n", 0, 0},
             {"carriage returns", "# x\r\n4k3/8/8/8/8/8/8/4K3 w - - 9\r\n", 1, 9},
-            {"a long line is read whole", longLine + "\n", 1, 7},
+            {"a long line is tried by its first 99 characters", longLine + "\n", 1, 7},
             {"a long line is tried once", "8/8/8/8/8/8/8/8 w - - 0 1 " + std::string(300, '8') +
                                               "\n4k3/8/8/8/8/8/8/4K3 w - - 2 1\n", 1, 2},
+            {"what follows 99 characters is not read", std::string(99, ' ') + "4k3/8/8/8/8/8/8/4K3 w - - 2 1\n", 0,
+             0},
         };
         for (const Case& c : cases) {
             boxes.shown.clear();
@@ -289,6 +300,108 @@ private slots:
         QCOMPARE(boxes.dialogs.size(), std::size_t{2});
     }
 
+    // A name that is no regular file (a FIFO, a device, a folder) is
+    // refused with a box that names it, the game in progress kept, and
+    // nothing blocks or reads without end: loaded from or saved to.
+    void aNameThatIsNoRegularFileIsRefused() {
+        QVERIFY(mkfifo(QFile::encodeName(Path("fifo.fen")).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder.fen"));
+        QVERIFY(QFile::link("/dev/zero", Path("zero.fen")));
+        QVERIFY(PlayMoves(*w, {"e2e4", "e7e5"}));
+        const Position before = GameBoard.Pos;
+        auto expectRefused = [&](const QString& name) {
+            QCOMPARE(boxes.shown.size(), std::size_t{1});
+            QCOMPARE(boxes.shown[0].text, "\"" + name + "\" is not a regular file.");
+            QCOMPARE(boxes.shown[0].caption, QString("Error"));
+            QCOMPARE(boxes.shown[0].buttons, BoxButtons::Ok);
+            boxes.shown.clear();
+            QVERIFY(SamePosition(GameBoard.Pos, before));
+            QCOMPARE(w->CurrentPly, 2);
+            QCOMPARE(PositionSetUp, u8{0});
+        };
+        for (const QString& name : {Path("fifo.fen"), QString("/dev/zero"), Path("folder.fen")}) {
+            {
+                const HangGuard guard("Load Position on " + name.toStdString());
+                LoadFile(name);
+            }
+            ExpectLoadEnded();
+            expectRefused(name);
+        }
+        // Saved to: the name chosen, or the one ".fen" is added to; no
+        // question about replacing it comes first.
+        for (const char* chosen : {"fifo.fen", "zero", "folder.fen"}) {
+            {
+                const HangGuard guard(std::string("Save Position to ") + chosen);
+                boxes.files.push_back(Path(chosen));
+                w->SavePosition1Click();
+            }
+            expectRefused(Path(chosen).endsWith(".fen") ? Path(chosen) : Path(chosen) + ".fen");
+        }
+        QVERIFY(!QFileInfo(Path("fifo.fen")).isFile());
+        QVERIFY(QFileInfo(Path("zero.fen")).isSymLink());
+        QVERIFY(QFileInfo(Path("folder.fen")).isDir());
+    }
+
+    // Save Position asks before it replaces a file. The dialog asks about
+    // the name chosen in it; when ".fen" is added to that name, the program
+    // asks about the file it then writes. Only Yes replaces it.
+    void anExistingFileIsReplacedOnlyAfterYes() {
+        const std::string twoLines = "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n8/8/8/8/8/8/8/8 w - - 0 1\n";
+        WriteWholeFile(Path("p.fen"), twoLines);
+        const struct {
+            std::optional<BoxAnswer> answer;  // none: the box closed
+            bool replaced;
+        } cases[] = {{BoxAnswer::No, false}, {std::nullopt, false}, {BoxAnswer::Yes, true}};
+        for (const auto& c : cases) {
+            boxes.shown.clear();
+            if (c.answer) boxes.answers.push_back(*c.answer);
+            boxes.files.push_back(Path("p"));
+            w->SavePosition1Click();
+            QCOMPARE(boxes.shown.size(), std::size_t{1});
+            QCOMPARE(boxes.shown[0].text, QString("\"p.fen\" already exists.\nDo you want to replace it?"));
+            QCOMPARE(boxes.shown[0].caption, QString("Save Position"));
+            QCOMPARE(boxes.shown[0].buttons, BoxButtons::YesNo);
+            QCOMPARE(ReadWholeFile(Path("p.fen")), c.replaced ? StartFen : twoLines);
+        }
+        QVERIFY(!boxes.dialogs.back().noOverwritePrompt);
+        // A new name asks nothing.
+        boxes.shown.clear();
+        boxes.files.push_back(Path("fresh"));
+        w->SavePosition1Click();
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(ReadWholeFile(Path("fresh.fen")), StartFen);
+    }
+
+    // The real dialog: Qt's own question when the chosen file exists; No
+    // keeps the dialog open and the file as it was, Yes replaces it.
+    void theDialogAsksAboutTheFileChosenInIt() {
+        const std::string twoLines = "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n8/8/8/8/8/8/8/8 w - - 0 1\n";
+        WriteWholeFile(Path("q.fen"), twoLines);
+        SetMessageBoxes(nullptr);  // real dialogs and boxes
+        for (const bool yes : {false, true}) {
+            auto asked = std::make_shared<QString>();
+            WhenModal([this, yes, asked](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                QCOMPARE(dialog->objectName(), QString("SaveDialog1"));
+                // The question comes while the dialog takes the name.
+                QTimer::singleShot(0, [yes, asked] {
+                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), HangMs);
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    *asked = box->text();
+                    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+                dialog->selectFile(Path("q.fen"));
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+                if (dialog->isVisible()) dialog->reject();
+            });
+            w->SavePosition1Click();
+            QVERIFY2(asked->contains("q.fen") && asked->contains("already exists"), qPrintable(*asked));
+            QCOMPARE(ReadWholeFile(Path("q.fen")), yes ? StartFen : twoLines);
+        }
+        SetMessageBoxes(&boxes);
+    }
+
     void clipboard() {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
@@ -323,7 +436,8 @@ private slots:
             w->SavePosition1Click();
             QCOMPARE(ReadWholeFile(Path(c.written)), StartFen);
         }
-        // An existing file is replaced; a cancel writes nothing.
+        // An existing file chosen in the dialog (which asked) is replaced; a
+        // cancel writes nothing.
         WriteWholeFile(Path("old.fen"), std::string(500, 'z'));
         boxes.files.push_back(Path("old.fen"));
         w->SavePosition1Click();
@@ -340,7 +454,7 @@ private slots:
         boxes.shown.clear();
         QCOMPARE(boxes.dialogs.front().name, QString("SaveDialog1"));
         QCOMPARE(boxes.dialogs.front().mode, QFileDialog::AcceptSave);
-        QVERIFY(boxes.dialogs.front().noOverwritePrompt);
+        QVERIFY(!boxes.dialogs.front().noOverwritePrompt);
         QCOMPARE(boxes.dialogs.front().filters, (QStringList{"FEN files (*.FEN *.fen)", "All Files (*)"}));
     }
 
@@ -368,9 +482,8 @@ private slots:
 
     // As a person without an administrator's rights, for whom file modes
     // bind: a position file they made read-only, or a new one in a folder
-    // they may not write, is not written and the box says why (in protocol
-    // mode nothing is said); an existing file they may write in such a
-    // folder is replaced.
+    // they may not write, is not written and the box says why; an existing
+    // file they may write in such a folder is replaced.
     void aSaveKeepsWhatThePersonProtected() {
         const UserFolder own("fentest");
         if (own.Path().empty()) QSKIP("no folder the unprivileged user can reach");
@@ -381,18 +494,15 @@ private slots:
         QVERIFY(MakeLockedFolder(shared.toStdString(), "theirs.fen", before));
         const struct {
             QString name;
-            bool protocol;
             bool saved;
-        } cases[] = {{mine, false, false}, {mine, true, false}, {fresh, false, false}, {theirs, false, true}};
+        } cases[] = {{mine, false}, {fresh, false}, {theirs, true}};
         const UnprivilegedRun run = RunUnprivileged(
             [&] {
                 for (const auto& c : cases) {
                     boxes.shown.clear();
                     boxes.files.push_back(c.name);
-                    ProtocolMode = c.protocol;
                     w->SavePosition1Click();
-                    ProtocolMode = false;
-                    if (c.saved || c.protocol) {
+                    if (c.saved) {
                         QVERIFY2(boxes.shown.empty(), qPrintable(c.name));
                         continue;
                     }

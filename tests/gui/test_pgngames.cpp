@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -188,9 +189,14 @@ private slots:
         QCOMPARE(frmSaveGame->BitBtn1->text(), QString("OK"));
         QVERIFY(frmSaveGame->BitBtn1->isDefault());
         QCOMPARE(frmSaveGame->BitBtn2->text(), QString("Cancel"));
-        QCOMPARE(frmSaveGame->dlgSaveGame->nameFilters(), (QStringList{"pgn files (*.pgn *.PGN)", "all files (*)"}));
-        QCOMPARE(frmSaveGame->dlgSaveGame->acceptMode(), QFileDialog::AcceptSave);
-        QVERIFY(frmSaveGame->dlgSaveGame->testOption(QFileDialog::DontConfirmOverwrite));
+        // The browse button's dialog, as it runs: a save dialog that appends
+        // to a file it names without asking.
+        frmSaveGame->SpeedButton1Click();
+        QCOMPARE(boxes.dialogs.size(), std::size_t{1});
+        QCOMPARE(boxes.dialogs[0].name, QString("dlgSaveGame"));
+        QCOMPARE(boxes.dialogs[0].filters, (QStringList{"pgn files (*.pgn *.PGN)", "all files (*)"}));
+        QCOMPARE(boxes.dialogs[0].mode, QFileDialog::AcceptSave);
+        QVERIFY(boxes.dialogs[0].noOverwritePrompt);
         // Built from the empty edits.
         QCOMPARE(frmSaveGame->EventTag, QString("[Event: \"\"]"));
         QCOMPARE(frmSaveGame->ResultTag, QString("[Result: \"\"]"));
@@ -348,6 +354,8 @@ private slots:
         frmSaveGame->FormShow();
         const QString dayAfter = today();  // the same, unless midnight came between
         QCOMPARE(frmSaveGame->edtFileName->text(), QDir(dir.path()).absoluteFilePath("game1.pgn"));
+        frmSaveGame->SpeedButton1Click();  // the browse button's dialog opens on it
+        QCOMPARE(boxes.dialogs.back().selected, QDir(dir.path()).absoluteFilePath("game1.pgn"));
         QCOMPARE(frmSaveGame->edtWhite->text(), QString());
         QCOMPARE(frmSaveGame->edtBlack->text(), QString("Morlaquin 4.00"));
         QCOMPARE(frmSaveGame->edtResult->text(), QString());
@@ -606,6 +614,75 @@ private slots:
         QVERIFY(!frmOpenGame->isVisible());
     }
 
+    // A name that is no regular file (a FIFO, a device, a folder) is
+    // refused with a box that names it, before the game in progress goes,
+    // and nothing blocks or reads without end: chosen to be listed, found in
+    // the place of the listed file when a game is loaded, or saved to.
+    void aNameThatIsNoRegularFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void aNameThatIsNoRegularFileIsRefused() {
+        QFETCH(QString, kind);
+        const QString target = Path(qPrintable("refused-" + kind + ".pgn"));
+        // Put in the place of the file at target.
+        auto makeTarget = [&] {
+            QFile::remove(target);
+            QDir(dir.path()).rmdir(QFileInfo(target).fileName());
+            if (kind == "fifo") return mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+            if (kind == "device") return QFile::link("/dev/zero", target);
+            return QDir(dir.path()).mkdir(QFileInfo(target).fileName());
+        };
+        auto refusal = [](const QString& name) { return QStringList{"\"" + name + "\" is not a regular file."}; };
+
+        // Chosen in the open dialog.
+        const QString chosen = kind == "device" ? QString("/dev/zero") : target;
+        QVERIFY(makeTarget());
+        QVERIFY(PlayMoves(*w, {"e2e4", "e7e5"}));
+        {
+            const HangGuard guard("Load Game on " + chosen.toStdString());
+            Open(chosen);
+        }
+        ExpectWorkerDone();
+        QCOMPARE(ErrorBoxes(), refusal(chosen));
+        QCOMPARE(Moves(), (Strings{"e4", "e5"}));
+        QCOMPARE(w->CurrentPly, 2);
+        QVERIFY(!frmOpenGame->isVisible());
+
+        // Found where the listed file was.
+        QFile::remove(target);
+        QDir(dir.path()).rmdir(QFileInfo(target).fileName());
+        WriteWholeFile(target, Tags + "1. d4 d5 *\n");
+        Open(target);
+        QCOMPARE(frmOpenGame->RowCount(), 2);
+        QVERIFY(makeTarget());
+        QVERIFY(PlayMoves(*w, {"c2c4"}));
+        boxes.shown.clear();
+        {
+            const HangGuard guard("a game loaded from " + target.toStdString());
+            LoadRow(1);
+        }
+        ExpectWorkerDone();
+        QCOMPARE(ErrorBoxes(), refusal(target));
+        QCOMPARE(Moves(), (Strings{"c4"}));
+
+        // Saved to.
+        boxes.shown.clear();
+        {
+            const HangGuard guard("Save Game to " + target.toStdString());
+            SaveTo(target);
+        }
+        ExpectWorkerDone();
+        QCOMPARE(ErrorBoxes(), refusal(target));
+        for (const ShownBox& b : boxes.shown) QCOMPARE(b.buttons, BoxButtons::Ok);
+        QCOMPARE(QFileInfo(target).isFile(), false);
+        QFile::remove(target);
+        QDir(dir.path()).rmdir(QFileInfo(target).fileName());
+    }
+
     void aFileWithoutGamesCannotBeOpened_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exists");
@@ -707,9 +784,13 @@ private slots:
         QCOMPARE(w->WhiteUsedMs, 0.0);
         QVERIFY(w->tmrClock->isActive());
         QVERIFY(boxes.shown.empty());
-        // A plain save now appends to the file it came from.
+        // A plain save now appends to the file it came from, and the browse
+        // button's dialog opens on it.
         QCOMPARE(frmSaveGame->edtFileName->text(), w->PgnFileName);
         QCOMPARE(ResetFields, u8{0});
+        frmSaveGame->SpeedButton1Click();
+        QCOMPARE(boxes.dialogs.back().name, QString("dlgSaveGame"));
+        QCOMPARE(boxes.dialogs.back().selected, w->PgnFileName);
 
         w->ShowMovedPiece->setChecked(false);
         LoadRow(1);
