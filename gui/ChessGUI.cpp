@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -957,9 +956,6 @@ void TfrmWinRovik::LearnMove(const Position& before, Move move, double result) {
 
 // --------------------------------------------------------------- engine host
 
-i64 TfrmWinRovik::TickMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+i64 TfrmWinRovik::TickMs() { return SteadyClockMs(); }
 
 void TfrmWinRovik::SendProtocolLine(const std::string& line) { ::SendProtocolLine(line); }

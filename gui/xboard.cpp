@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -18,6 +17,7 @@
 #include "bitboard.h"
 #include "globals.h"
 #include "guiglobals.h"
+#include "host.h"
 #include "messageboxes.h"
 #include "movetext.h"
 
@@ -230,11 +230,6 @@ extern "C" void OnStopSignal(int) {
 }
 
 }  // namespace
-
-i64 ProtocolClockMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void QueueProtocolCommands(std::vector<ProtocolCommand> commands) {
     std::lock_guard<std::mutex> lock(QueueLock);
@@ -620,7 +615,7 @@ void xboard::Execute() {
         ProtocolInput::Result r = Input->ReadLine(&line, stop);
         if (r == ProtocolInput::Result::Stopped) return;
         // The lines that came together go to the queue together.
-        const i64 now = ProtocolClockMs();
+        const i64 now = SteadyClockMs();
         std::vector<ProtocolCommand> batch;
         bool last = false;
         while (r == ProtocolInput::Result::Line) {

@@ -104,11 +104,8 @@ MessageBoxes* ProtocolMessageBoxes();
 struct ProtocolCommand {
     std::string line;
     bool endOfInput = false;
-    i64 receivedMs = 0;  // ProtocolClockMs() when the reader received it
+    i64 receivedMs = 0;  // SteadyClockMs() when the reader received it
 };
-
-// Milliseconds of a steady clock, for the time a command was received.
-i64 ProtocolClockMs();
 
 // The commands received and not yet carried out, oldest first. The reader
 // appends (a batch at once, so lines that came together are seen together);
