@@ -43,6 +43,7 @@
 #include "host.h"
 #include "messageboxes.h"
 #include "movedriver.h"
+#include "protocoloutput.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"

@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "host.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "xboard.h"

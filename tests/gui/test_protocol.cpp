@@ -26,6 +26,7 @@
 #include "guiglobals.h"
 #include "gui_fixture.h"
 #include "host.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "xboard.h"
