@@ -76,9 +76,9 @@ bool ParseProtocolNumber(std::string_view text, double* out) {
     return true;
 }
 
-bool ParseLevel(std::string_view line, ProtocolLevel* level) {
+bool ParseLevel(std::string_view arguments, ProtocolLevel* level) {
     *level = ProtocolLevel{};
-    const std::string rest = RestAfter(line, 6);
+    const std::string rest(arguments);
     std::string mps, base, inc;
     const std::size_t b1 = rest.find(' ');
     if (b1 == std::string::npos) {
@@ -117,9 +117,11 @@ bool ParseLevel(std::string_view line, ProtocolLevel* level) {
 }
 
 MoveLineKind ParseMoveLine(std::string_view line, ProtocolMove* move) {
+    constexpr std::string_view USERMOVE = "usermove";
     std::string_view text;
-    if (line.substr(0, 8) == "usermove" && line.size() >= 13) {
-        text = line.substr(9);
+    // The keyword, a blank and at least the two squares.
+    if (line.starts_with(USERMOVE) && line.size() >= USERMOVE.size() + 1 + 4) {
+        text = line.substr(USERMOVE.size() + 1);
     } else if ((line.size() == 4 || line.size() == 5) &&
                ((line[0] >= 'a' && line[0] <= 'h') || (line[0] >= 'A' && line[0] <= 'H')) && line[1] >= '1' &&
                line[1] <= '8') {
@@ -139,10 +141,16 @@ MoveLineKind ParseMoveLine(std::string_view line, ProtocolMove* move) {
 
 namespace {
 
+struct Keyword;
+
 struct Context {
     const std::string& line;
+    const Keyword& keyword;
     const ProtocolSender& send;
     bool running = true;
+
+    // The argument: the line after the keyword and its one blank.
+    std::string Rest() const;
 };
 
 void Quit(Context& c) {
@@ -153,7 +161,7 @@ void Quit(Context& c) {
 void St(Context& c) {
     TimeControlType = TIME_PER_MOVE;
     int seconds = 0;
-    if (!ParseProtocolInteger(RestAfter(c.line, 3), &seconds)) {
+    if (!ParseProtocolInteger(c.Rest(), &seconds)) {
         c.send("error : " + c.line);
         return;
     }
@@ -163,7 +171,7 @@ void St(Context& c) {
 
 void Level(Context& c) {
     ProtocolLevel level;
-    if (!ParseLevel(c.line, &level)) {
+    if (!ParseLevel(c.Rest(), &level)) {
         c.send("error : " + c.line);
         return;
     }
@@ -182,7 +190,7 @@ void Level(Context& c) {
 // "time" and "otim": centiseconds, kept in whole milliseconds.
 void Clock(Context& c, std::atomic<double>& slot) {
     double centiseconds = 0;
-    if (!ParseProtocolNumber(RestAfter(c.line, 5), &centiseconds)) {
+    if (!ParseProtocolNumber(c.Rest(), &centiseconds)) {
         c.send("error : " + c.line);
         return;
     }
@@ -192,10 +200,12 @@ void Clock(Context& c, std::atomic<double>& slot) {
 void Ignore(Context&) {}
 
 struct Keyword {
-    const char* word;
+    std::string_view word;
     void (*act)(Context&);
     ProtocolInterrupt interrupt = ProtocolInterrupt::None;
 };
+
+std::string Context::Rest() const { return RestAfter(line, keyword.word.size() + 1); }
 
 // Matched in this order; a keyword matches every line that begins with it.
 // Each is carried out when no search runs: while one runs, a waiting cancel
@@ -214,7 +224,7 @@ const Keyword Keywords[] = {
      ProtocolInterrupt::Cancel},
     {"setboard",
      [](Context& c) {
-         SetPendingPositionText(RestAfter(c.line, 9));
+         SetPendingPositionText(c.Rest());
          PendingCommand = CMD_LOAD_POSITION;
      }},
     {"result",
@@ -247,7 +257,7 @@ const Keyword Keywords[] = {
     {"st", St},
     {"level", Level},
     // Everything before it has been carried out.
-    {"ping", [](Context& c) { c.send("pong " + RestAfter(c.line, 5)); }},
+    {"ping", [](Context& c) { c.send("pong " + c.Rest()); }},
     {"playother",
      [](Context&) {
          HumanVsHuman = false;
@@ -282,8 +292,8 @@ const Keyword* MatchKeyword(const std::string& line) {
 }  // namespace
 
 bool HandleProtocolLine(const std::string& line, const ProtocolSender& send) {
-    Context c{line, send};
     if (const Keyword* k = MatchKeyword(line)) {
+        Context c{line, *k, send};
         k->act(c);
         return c.running;
     }

@@ -33,14 +33,14 @@ bool ParseProtocolInteger(std::string_view text, int* out);
 // A decimal number with an optional sign and fraction, nothing else.
 bool ParseProtocolNumber(std::string_view text, double* out);
 
-// "level MPS BASE INC". BASE is whole minutes or minutes:seconds; INC is
-// seconds, with a fraction kept to the millisecond.
+// The arguments "MPS BASE INC" of "level". BASE is whole minutes or
+// minutes:seconds; INC is seconds, with a fraction kept to the millisecond.
 struct ProtocolLevel {
     int moves = 0;
     double minutes = 0;
     double increment = 0;
 };
-bool ParseLevel(std::string_view line, ProtocolLevel* level);
+bool ParseLevel(std::string_view arguments, ProtocolLevel* level);
 
 // A move line: "usermove" plus squares, or a bare move of 4 or 5 characters.
 enum class MoveLineKind { NotAMove, Unreadable, Move };
