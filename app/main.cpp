@@ -20,6 +20,7 @@
 #include "guiglobals.h"
 #include "helpsystem.h"
 #include "messageboxes.h"
+#include "protocoloutput.h"
 #include "xboard.h"
 
 namespace {

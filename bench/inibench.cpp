@@ -16,7 +16,7 @@
 #include "dialogs/Personality.h"
 #include "messageboxes.h"
 #include "piped_program.h"
-#include "xboard.h"
+#include "protocoloutput.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ DefaultEngineHost defaultHost;
 EngineHost* currentHost = &defaultHost;
 }  // namespace
 
-i64 DefaultEngineHost::TickMs() {
+i64 SteadyClockMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }

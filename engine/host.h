@@ -27,11 +27,14 @@ public:
     virtual double ClockLeftMs(int side) = 0;
 };
 
+// Milliseconds of a steady clock (monotonic, from an arbitrary start).
+i64 SteadyClockMs();
+
 // A host with a steady clock that does nothing else (ply 0, no protocol, no
 // chess clock).
 class DefaultEngineHost : public EngineHost {
 public:
-    i64 TickMs() override;
+    i64 TickMs() override { return SteadyClockMs(); }
     void ProcessMessages() override {}
     void SetThinkLabel(ThinkLabel, const std::string&) override {}
     void SendProtocolLine(const std::string&) override {}

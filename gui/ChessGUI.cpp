@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -44,6 +43,7 @@
 #include "host.h"
 #include "messageboxes.h"
 #include "movedriver.h"
+#include "protocoloutput.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"
@@ -957,9 +957,6 @@ void TfrmWinRovik::LearnMove(const Position& before, Move move, double result) {
 
 // --------------------------------------------------------------- engine host
 
-i64 TfrmWinRovik::TickMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+i64 TfrmWinRovik::TickMs() { return SteadyClockMs(); }
 
 void TfrmWinRovik::SendProtocolLine(const std::string& line) { ::SendProtocolLine(line); }

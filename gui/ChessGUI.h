@@ -465,7 +465,7 @@ public:
     // reader received the command carried out last (the move or "go"), else
     // now. Used once per received command.
     i64 MoveRequestTick();
-    i64 CommandReceivedMs = 0;  // ProtocolClockMs() of that command, 0 none
+    i64 CommandReceivedMs = 0;  // SteadyClockMs() of that command, 0 none
     // After each protocol command: the "st" seconds into the time-control
     // dialog's seconds field and TargetTimeMs.
     void TakeProtocolSettings();

@@ -21,8 +21,8 @@
 #include "guiglobals.h"
 #include "hash.h"
 #include "messageboxes.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
-#include "xboard.h"
 
 namespace {
 

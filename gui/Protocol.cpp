@@ -11,6 +11,8 @@
 #include "dialogs/LEVELS.h"
 #include "globals.h"
 #include "guiglobals.h"
+#include "host.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "xboard.h"
@@ -60,7 +62,7 @@ bool TfrmWinRovik::EngineMoveCancelled() const { return ProtocolMode && (StopSig
 i64 TfrmWinRovik::MoveRequestTick() {
     const i64 now = TickMs();
     if (!ProtocolMode || CommandReceivedMs == 0) return now;
-    const i64 age = std::max<i64>(0, ProtocolClockMs() - CommandReceivedMs);
+    const i64 age = std::max<i64>(0, SteadyClockMs() - CommandReceivedMs);
     CommandReceivedMs = 0;
     return now - age;
 }

@@ -1,6 +1,5 @@
 #include "xboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,18 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cmath>
 #include <csignal>
 #include <deque>
 #include <mutex>
 
-#include "bitboard.h"
 #include "globals.h"
 #include "guiglobals.h"
-#include "messageboxes.h"
-#include "movetext.h"
+#include "host.h"
+#include "protocolcommands.h"
 
 // ---------------------------------------------------------------- input
 
@@ -138,75 +133,6 @@ bool DetectProtocolMode() {
     return FirstWordSelectsProtocol(StandardInput());
 }
 
-// --------------------------------------------------------------- output
-
-namespace {
-
-std::mutex OutputLock;
-int OutputFd = STDOUT_FILENO;  // guarded by OutputLock
-
-}  // namespace
-
-void SendProtocolLine(const std::string& line) {
-    std::string whole;
-    whole.reserve(line.size() + 1);
-    whole.append(line);
-    whole.push_back('\n');
-    std::lock_guard<std::mutex> lock(OutputLock);
-    const char* p = whole.data();
-    std::size_t left = whole.size();
-    while (left > 0) {
-        const ssize_t n = ::write(OutputFd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // the peer has gone (EPIPE) or the output is unusable
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-int SetProtocolOutputFd(int fd) {
-    std::lock_guard<std::mutex> lock(OutputLock);
-    const int old = OutputFd;
-    OutputFd = fd;
-    return old;
-}
-
-void PrepareProtocolOutput() {
-    std::signal(SIGPIPE, SIG_IGN);
-    const int own = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (own < 0) return;
-    SetProtocolOutputFd(own);
-    // Standard output is now the protocol's alone: whatever else writes to
-    // it goes to standard error.
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-}
-
-void SendOpeningFeatures(const ProtocolSender& send) {
-    send("feature done=0");
-    send("feature myname=\"Morlaquin " + VersionText + "\"");
-    send("feature ping=1 setboard=1 reuse=1 time=1 usermove=1");
-    send("feature sigint=0 sigterm=0 analyze=0 colors=0  draw=0");
-    send("feature ics=0 name=0 pause=0 playother=0 san=0");
-}
-
-namespace {
-
-class SilentBoxes : public MessageBoxes {
-public:
-    BoxAnswer Show(QWidget*, const QString&, const QString&, BoxButtons buttons) override {
-        return ClosedBoxAnswer(buttons);
-    }
-};
-
-}  // namespace
-
-MessageBoxes* ProtocolMessageBoxes() {
-    static SilentBoxes boxes;
-    return &boxes;
-}
-
 // ------------------------------------------------------ the command queue
 
 namespace {
@@ -214,13 +140,15 @@ namespace {
 std::mutex QueueLock;
 std::deque<ProtocolCommand> Queue;  // guarded by QueueLock
 
-bool AnyWaiting(bool (*test)(const ProtocolCommand&)) {
-    std::lock_guard<std::mutex> lock(QueueLock);
-    return std::any_of(Queue.begin(), Queue.end(), test);
+// The end of input acts as "quit".
+ProtocolInterrupt InterruptOf(const ProtocolCommand& c) {
+    return c.endOfInput ? ProtocolInterrupt::Cancel : InterruptOfLine(c.line);
 }
 
-bool CancelsEngineMove(const ProtocolCommand& c);
-bool MovesNow(const ProtocolCommand& c);
+bool AnyWaiting(bool (*test)(ProtocolInterrupt)) {
+    std::lock_guard<std::mutex> lock(QueueLock);
+    return std::any_of(Queue.begin(), Queue.end(), [test](const ProtocolCommand& c) { return test(InterruptOf(c)); });
+}
 
 volatile std::sig_atomic_t StopSignal = 0;
 
@@ -230,11 +158,6 @@ extern "C" void OnStopSignal(int) {
 }
 
 }  // namespace
-
-i64 ProtocolClockMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void QueueProtocolCommands(std::vector<ProtocolCommand> commands) {
     std::lock_guard<std::mutex> lock(QueueLock);
@@ -254,11 +177,15 @@ bool ProtocolCommandsWaiting() {
     return !Queue.empty();
 }
 
-bool EngineMoveCancelWaiting() { return AnyWaiting(CancelsEngineMove); }
+bool EngineMoveCancelWaiting() {
+    return AnyWaiting([](ProtocolInterrupt i) { return i == ProtocolInterrupt::Cancel; });
+}
 
 bool SearchInterruptWaiting() {
-    return AnyWaiting([](const ProtocolCommand& c) { return CancelsEngineMove(c) || MovesNow(c); });
+    return AnyWaiting([](ProtocolInterrupt i) { return i != ProtocolInterrupt::None; });
 }
+
+// ---------------------------------------------------------------- signals
 
 void InstallStopSignals() {
     static_assert(std::atomic<bool>::is_always_lock_free);
@@ -271,16 +198,7 @@ void InstallStopSignals() {
 
 bool StopSignalled() { return StopSignal != 0; }
 
-void SetPendingPositionText(const std::string& text) { PendingPositionText = text; }
-
-std::string TakePendingPositionText() {
-    std::string text = std::move(PendingPositionText);
-    PendingPositionText.clear();
-    return text;
-}
-
-int ProtocolSecondsPerMove = 0;
-bool ProtocolSecondsPending = false;
+// ---------------------------------------------------------------- state
 
 void ResetProtocolState() {
     {
@@ -292,313 +210,6 @@ void ResetProtocolState() {
     ProtocolSecondsPending = false;
     StopSignal = 0;
 }
-
-// ---------------------------------------------------------------- parsers
-
-std::string RestAfter(std::string_view line, std::size_t n) {
-    return n < line.size() ? std::string(line.substr(n)) : std::string();
-}
-
-bool ParseProtocolInteger(std::string_view text, int* out) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) return false;
-    }
-    if (negative) value = -value;
-    if (value < INT_MIN || value > INT_MAX) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
-bool ParseProtocolNumber(std::string_view text, double* out) {
-    // Far beyond any clock or level; keeps every later conversion defined.
-    constexpr double LIMIT = 1e15;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    double value = 0;
-    double scale = 1;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        digits = true;
-        if (point) {
-            scale /= 10;
-            value += (c - '0') * scale;
-        } else {
-            value = value * 10 + (c - '0');
-        }
-        if (value > LIMIT) return false;
-    }
-    if (!digits) return false;
-    *out = negative ? -value : value;
-    return true;
-}
-
-bool ParseLevel(std::string_view line, ProtocolLevel* level) {
-    *level = ProtocolLevel{};
-    const std::string rest = RestAfter(line, 6);
-    std::string mps, base, inc;
-    const std::size_t b1 = rest.find(' ');
-    if (b1 == std::string::npos) {
-        mps = rest;
-    } else {
-        mps = rest.substr(0, b1);
-        const std::string after = rest.substr(b1 + 1);
-        const std::size_t b2 = after.find(' ');
-        if (b2 == std::string::npos) {
-            base = after;
-        } else {
-            base = after.substr(0, b2);
-            inc = after.substr(b2 + 1);
-            const std::size_t b3 = inc.find(' ');
-            if (b3 != std::string::npos) inc.resize(b3);
-        }
-    }
-
-    int moves = 0;
-    if (!ParseProtocolInteger(mps, &moves)) return false;
-    double increment = 0;
-    if (!ParseProtocolNumber(inc, &increment)) return false;
-    // Minutes, or minutes:seconds.
-    int minutes = 0;
-    int seconds = 0;
-    const std::size_t colon = base.find(':');
-    if (!ParseProtocolInteger(base.substr(0, colon), &minutes)) return false;
-    if (colon != std::string::npos) {
-        const std::string s = base.substr(colon + 1);
-        if (s.empty() || s[0] < '0' || s[0] > '9' || !ParseProtocolInteger(s, &seconds)) return false;
-    }
-    level->moves = moves;
-    level->minutes = minutes + seconds / 60.0;
-    level->increment = std::round(increment * 1000) / 1000;
-    return true;
-}
-
-namespace {
-
-}  // namespace
-
-MoveLineKind ParseMoveLine(std::string_view line, ProtocolMove* move) {
-    std::string_view text;
-    if (line.substr(0, 8) == "usermove" && line.size() >= 13) {
-        text = line.substr(9);
-    } else if ((line.size() == 4 || line.size() == 5) &&
-               ((line[0] >= 'a' && line[0] <= 'h') || (line[0] >= 'A' && line[0] <= 'H')) && line[1] >= '1' &&
-               line[1] <= '8') {
-        text = line;
-    } else {
-        return MoveLineKind::NotAMove;
-    }
-    CoordinateMove parsed;
-    if (!ParseCoordinateText(text, &parsed)) return MoveLineKind::Unreadable;
-    move->from = parsed.from;
-    move->to = parsed.to;
-    move->promotion = parsed.promotion;
-    return MoveLineKind::Move;
-}
-
-// ---------------------------------------------------------- the commands
-
-namespace {
-
-struct Context {
-    const std::string& line;
-    const ProtocolSender& send;
-    bool running = true;
-};
-
-void Quit(Context& c) {
-    c.running = false;
-    PendingCommand = CMD_QUIT;
-}
-
-void St(Context& c) {
-    TimeControlType = TIME_PER_MOVE;
-    int seconds = 0;
-    if (!ParseProtocolInteger(RestAfter(c.line, 3), &seconds)) {
-        c.send("error : " + c.line);
-        return;
-    }
-    ProtocolSecondsPerMove = seconds;
-    ProtocolSecondsPending = true;
-}
-
-void Level(Context& c) {
-    ProtocolLevel level;
-    if (!ParseLevel(c.line, &level)) {
-        c.send("error : " + c.line);
-        return;
-    }
-    if (level.moves != 0) {
-        TimeControlType = TIME_TOURNAMENT;
-        TournamentMoves = level.moves;
-        TournamentMinutes = level.minutes;
-        TournamentRest = 0;
-    } else {
-        TimeControlType = TIME_BLITZ;
-        BlitzMinutes = level.minutes;
-        BlitzBonus = level.increment;
-    }
-}
-
-// "time" and "otim": centiseconds, kept in whole milliseconds.
-void Clock(Context& c, std::atomic<double>& slot) {
-    double centiseconds = 0;
-    if (!ParseProtocolNumber(RestAfter(c.line, 5), &centiseconds)) {
-        c.send("error : " + c.line);
-        return;
-    }
-    slot = std::trunc(centiseconds * 10);
-}
-
-void Ignore(Context&) {}
-
-// What a waiting command does to the engine's search under way.
-enum class Interrupt { None, MoveNow, Cancel };
-
-struct Keyword {
-    const char* word;
-    void (*act)(Context&);
-    Interrupt interrupt = Interrupt::None;
-};
-
-// Matched in this order; a keyword matches every line that begins with it.
-// Each is carried out when no search runs: while one runs, a waiting cancel
-// or "?" stops it, and any waiting command ends a ponder search.
-const Keyword Keywords[] = {
-    {"hard", [](Context&) { PonderEnabled = true; }},
-    {"easy", [](Context&) { PonderEnabled = false; }},
-    {"post", [](Context&) { PostThinking = true; }},
-    {"nopost", [](Context&) { PostThinking = false; }},
-    {"?", Ignore, Interrupt::MoveNow},
-    {"new",
-     [](Context&) {
-         HumanVsHuman = false;
-         PendingCommand = CMD_NEW_GAME;
-     },
-     Interrupt::Cancel},
-    {"setboard",
-     [](Context& c) {
-         SetPendingPositionText(RestAfter(c.line, 9));
-         PendingCommand = CMD_LOAD_POSITION;
-     }},
-    {"result",
-     [](Context& c) {
-         if (c.line.find("1/2-1/2") != std::string::npos && LearnResult == -1.0) LearnResult = 0.5;
-         HumanVsHuman = true;
-     },
-     Interrupt::Cancel},
-    {"go",
-     [](Context&) {
-         HumanVsHuman = false;
-         HumanToMove = false;
-     }},
-    {"remove",
-     [](Context&) {
-         if (HumanToMove) PendingCommand = CMD_UNDO_TWO;
-     }},
-    {"undo",
-     [](Context&) {
-         if (HumanToMove) PendingCommand = CMD_UNDO;
-     }},
-    {"quit", Quit, Interrupt::Cancel},
-    {"force",
-     [](Context&) {
-         InfiniteSearch = false;
-         HumanVsHuman = true;
-         AutoPlay = false;
-     },
-     Interrupt::Cancel},
-    {"st", St},
-    {"level", Level},
-    // Everything before it has been carried out.
-    {"ping", [](Context& c) { c.send("pong " + RestAfter(c.line, 5)); }},
-    {"playother",
-     [](Context&) {
-         HumanVsHuman = false;
-         HumanToMove = true;
-         AutoPlay = false;
-     }},
-    {"time", [](Context& c) { Clock(c, XboardTimeMs); }},
-    {"otim", [](Context& c) { Clock(c, XboardOtimMs); }},
-    {"draw", Ignore},
-    {"white", Ignore},
-    {"black", Ignore},
-    {"edit", Ignore},
-    {"hint", Ignore},
-    {"analyze", Ignore},
-    {"name", Ignore},
-    {"rating", Ignore},
-    {"ics", Ignore},
-    {"computer", Ignore},
-    {"pause", Ignore},
-    {"resume", Ignore},
-    {"variant ", Ignore},
-    {"sd ", Ignore},
-    {"random", Ignore},
-};
-
-const Keyword* MatchKeyword(const std::string& line) {
-    for (const Keyword& k : Keywords)
-        if (line.starts_with(k.word)) return &k;
-    return nullptr;
-}
-
-Interrupt InterruptOf(const ProtocolCommand& c) {
-    if (c.endOfInput) return Interrupt::Cancel;
-    const Keyword* k = MatchKeyword(c.line);
-    return k ? k->interrupt : Interrupt::None;
-}
-
-bool CancelsEngineMove(const ProtocolCommand& c) { return InterruptOf(c) == Interrupt::Cancel; }
-
-bool MovesNow(const ProtocolCommand& c) { return InterruptOf(c) == Interrupt::MoveNow; }
-
-bool IsQuit(const std::string& line) {
-    const Keyword* k = MatchKeyword(line);
-    return k && k->act == Quit;
-}
-
-}  // namespace
-
-bool HandleProtocolLine(const std::string& line, const ProtocolSender& send) {
-    Context c{line, send};
-    if (const Keyword* k = MatchKeyword(line)) {
-        k->act(c);
-        return c.running;
-    }
-    ProtocolMove move;
-    switch (ParseMoveLine(line, &move)) {
-        case MoveLineKind::Move:
-            UserMoveFrom = move.from;
-            UserMoveTo = move.to;
-            UserMovePromotion = move.promotion;
-            PendingCommand = CMD_USER_MOVE;
-            break;
-        case MoveLineKind::Unreadable:
-            send("Illegal move: " + line);
-            break;
-        case MoveLineKind::NotAMove:
-            break;
-    }
-    return true;
-}
-
-void HandleEndOfInput() { PendingCommand = CMD_QUIT; }
 
 // ------------------------------------------------------------- the thread
 
@@ -620,11 +231,11 @@ void xboard::Execute() {
         ProtocolInput::Result r = Input->ReadLine(&line, stop);
         if (r == ProtocolInput::Result::Stopped) return;
         // The lines that came together go to the queue together.
-        const i64 now = ProtocolClockMs();
+        const i64 now = SteadyClockMs();
         std::vector<ProtocolCommand> batch;
         bool last = false;
         while (r == ProtocolInput::Result::Line) {
-            last = IsQuit(line);  // nothing after "quit" is carried out
+            last = IsQuitLine(line);  // nothing after "quit" is carried out
             batch.push_back({std::move(line), false, now});
             if (last || !Input->HasBufferedLine()) break;
             r = Input->ReadLine(&line, stop);

@@ -1,6 +1,7 @@
-// Protocol mode: the first-word test, standard input read line by line, the
-// protocol output, the queue of received commands, the keyword table with
-// its level and move parsers, and the reader thread `xboard` itself.
+// Protocol mode, the receiving side: the first-word test, standard input
+// read line by line, the queue of received commands, the stop signals and
+// the reader thread `xboard` itself. The output is in protocoloutput.h, the
+// keyword table and its parsers in protocolcommands.h.
 //
 // The reader thread only reads: it appends every line to the command queue,
 // in order, and the GUI thread carries the commands out one after the other,
@@ -13,12 +14,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "types.h"
-
-class MessageBoxes;
 
 // ---------------------------------------------------------------- input
 
@@ -73,42 +71,14 @@ bool FirstWordSelectsProtocol(ProtocolInput& input);
 // of standard input decides, and no input at all means window mode.
 bool DetectProtocolMode();
 
-// --------------------------------------------------------------- output
-
-// Writes one whole line and a line feed in one write, under a lock, so
-// lines of the two threads never mix. Text is written literally. The only
-// writer of the protocol's output; safe from any thread.
-void SendProtocolLine(const std::string& line);
-
-// For protocol mode, before anything is written: SIGPIPE ignored, and the
-// protocol keeps standard output for itself (anything else that writes to
-// standard output lands on standard error instead).
-void PrepareProtocolOutput();
-
-// The descriptor SendProtocolLine writes to (standard output until
-// PrepareProtocolOutput); returns the previous one.
-int SetProtocolOutputFd(int fd);
-
-using ProtocolSender = std::function<void(const std::string&)>;
-
-// The five opening feature lines.
-void SendOpeningFeatures(const ProtocolSender& send);
-
-// Message boxes for protocol mode: none is ever shown; every box answers as
-// if closed at once (Ok, No or Cancel).
-MessageBoxes* ProtocolMessageBoxes();
-
 // ------------------------------------------------------ the command queue
 
 // A received line, or the end of the input.
 struct ProtocolCommand {
     std::string line;
     bool endOfInput = false;
-    i64 receivedMs = 0;  // ProtocolClockMs() when the reader received it
+    i64 receivedMs = 0;  // SteadyClockMs() when the reader received it
 };
-
-// Milliseconds of a steady clock, for the time a command was received.
-i64 ProtocolClockMs();
 
 // The commands received and not yet carried out, oldest first. The reader
 // appends (a batch at once, so lines that came together are seen together);
@@ -130,58 +100,9 @@ bool SearchInterruptWaiting();
 void InstallStopSignals();
 bool StopSignalled();
 
-// The FEN text of the last "setboard" (PendingPositionText). The position
-// loader takes it (and so empties the slot). In protocol mode an empty text
-// must not make the loader open its file dialog.
-void SetPendingPositionText(const std::string& text);
-std::string TakePendingPositionText();
-
-// "st": the seconds per move, for the GUI thread to put into the time-control
-// dialog's seconds field and TargetTimeMs.
-extern int ProtocolSecondsPerMove;
-extern bool ProtocolSecondsPending;
-
-// Start-up values of the protocol state above (queue and slots emptied).
+// Start-up values of the protocol state: the queue and the commands' slots
+// emptied, no stop signal.
 void ResetProtocolState();
-
-// ---------------------------------------------------------------- parsers
-
-// The line without its first n characters; empty when it is shorter.
-std::string RestAfter(std::string_view line, std::size_t n);
-
-// A whole decimal number with an optional sign and nothing else.
-bool ParseProtocolInteger(std::string_view text, int* out);
-
-// A decimal number with an optional sign and fraction, nothing else.
-bool ParseProtocolNumber(std::string_view text, double* out);
-
-// "level MPS BASE INC". BASE is whole minutes or minutes:seconds; INC is
-// seconds, with a fraction kept to the millisecond.
-struct ProtocolLevel {
-    int moves = 0;
-    double minutes = 0;
-    double increment = 0;
-};
-bool ParseLevel(std::string_view line, ProtocolLevel* level);
-
-// A move line: "usermove" plus squares, or a bare move of 4 or 5 characters.
-enum class MoveLineKind { NotAMove, Unreadable, Move };
-struct ProtocolMove {
-    int from = 0;
-    int to = 0;
-    int promotion = 0;  // 0 none, 2 knight, 3 bishop, 4 rook, 5 queen
-};
-MoveLineKind ParseMoveLine(std::string_view line, ProtocolMove* move);
-
-// ---------------------------------------------------------- the commands
-
-// Carries out one received line on the GUI thread (keyword table in its
-// order, else a move, else nothing): flags set, a command posted, answers
-// sent. False for "quit": no later line is carried out.
-bool HandleProtocolLine(const std::string& line, const ProtocolSender& send);
-
-// The end of standard input acts as "quit".
-void HandleEndOfInput();
 
 // ------------------------------------------------------------- the thread
 

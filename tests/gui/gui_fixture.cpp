@@ -21,9 +21,9 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "makemove.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "test_position.h"
-#include "xboard.h"
 
 BoxAnswer ScriptedBoxes::Show(QWidget*, const QString& text, const QString& caption, BoxButtons buttons) {
     shown.push_back({text, caption, buttons});

@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "timemanager.h"

@@ -29,6 +29,7 @@
 #include "guiglobals.h"
 #include "gui_fixture.h"
 #include "piped_program.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "smallfs.h"
 #include "test_position.h"

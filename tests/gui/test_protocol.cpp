@@ -25,6 +25,8 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
+#include "host.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "xboard.h"
@@ -578,14 +580,14 @@ private slots:
         Pipe p;
         ProtocolInput in(p.ReadEnd());
         PendingCommand = CMD_HIDE_WINDOW;  // no command is carried out meanwhile
-        const i64 before = ProtocolClockMs();
+        const i64 before = SteadyClockMs();
         xboard reader(true, &in);
         reader.Resume();
         p.Write("ping 1\nusermove e2e4\nping 2\n");
         QTRY_VERIFY_WITH_TIMEOUT(ProtocolCommandsWaiting(), HangMs);
         const auto first = TakeAll();
         QCOMPARE(LinesOf(first), (std::vector<std::string>{"ping 1", "usermove e2e4", "ping 2"}));
-        for (const auto& c : first) QVERIFY(c.receivedMs >= before && c.receivedMs <= ProtocolClockMs());
+        for (const auto& c : first) QVERIFY(c.receivedMs >= before && c.receivedMs <= SteadyClockMs());
 
         p.Write("st x\n");
         p.CloseWrite();
@@ -762,7 +764,7 @@ private slots:
             start = w->MoveRequestTick();
             HumanToMove = true;
         };
-        QueueProtocolCommands({{"go", false, ProtocolClockMs() - 300}});
+        QueueProtocolCommands({{"go", false, SteadyClockMs() - 300}});
         w->Timer1Timer();
         QCOMPARE(w->calls, std::vector<std::string>{"ComputerMove"});
         // 300 ms and the moments the test took since (a minute at most).

@@ -9,9 +9,9 @@
 #include "BoardView.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "test_position.h"
-#include "xboard.h"
 
 class StatusTest : public QObject, public WindowFixture<TestWindow> {
     Q_OBJECT
