@@ -4,11 +4,13 @@
 #include "bitboard.h"
 #include "eval.h"
 #include "globals.h"
+#include "search.h"
 
 // A whole evaluation leaves inside this bound whatever the weights: below
-// the mate scores (beyond 31000) with room for the search's margins, so a
-// static score never reads as a mate and never overflows.
+// the mate scores (beyond MATE_BOUND) with room for the search's margins, so
+// a static score never reads as a mate and never overflows.
 inline constexpr i64 SCORE_LIMIT = 30'000;
+static_assert(SCORE_LIMIT < MATE_BOUND);
 
 // One colour's score of a single term leaves inside this bound.
 inline constexpr i64 TERM_LIMIT = 100'000'000;

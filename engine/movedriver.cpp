@@ -147,7 +147,7 @@ bool DeepenOnce(Deepening* d) {
         if (TargetTimeMs <= 0) keepGoing = false;
         if (InfiniteSearch) keepGoing = true;
         const int a = std::abs(d->bestScore);
-        if (a > 31000 && IterationDepth > MATE_SCORE - a - 2) keepGoing = false;
+        if (a > MATE_BOUND && IterationDepth > MATE_SCORE - a - 2) keepGoing = false;
         if (list.Last < 1 || list.Score[1] <= -MATE_SCORE) keepGoing = false;
     }
     if (!InfiniteSearch && d->elapsedMs >= SearchHardLimitMs) keepGoing = false;

@@ -134,7 +134,7 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
         if (SearchStopped()) return 0;
         if (score >= beta) return score;
         UnmakeNullMove(root, &work.Pos);
-        if (score < -31000 && extension == 0) extension = 45;
+        if (score < -MATE_BOUND && extension == 0) extension = 45;
     }
 
     // Internal iterative deepening for a PV node without a hash move.
