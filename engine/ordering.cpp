@@ -101,7 +101,7 @@ void UpdateHistory(EngineBoard*, Move move, int depth, int ply) {
         Killer2[ply] = Killer1[ply];
         Killer1[ply] = move;
     }
-    const int d = depth / 60;
+    const int d = depth / ONE_PLY;
     i32& entry = HistoryTable[MoveFrom(move)][MoveTo(move)];
     entry += d * d;
     if (entry > 16000)

@@ -129,7 +129,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     MoveList& list = GameBoard.List;
     const int side = GameBoard.Pos.SideToMove;
     const bool inCheck = InCheck(&GameBoard, &GameBoard.Pos, 1);
-    const int extension = inCheck ? 45 : 0;
+    const int extension = inCheck ? CHECK_EXTENSION : 0;
     display = display && host.PostThinking();
 
     if (generate) {
