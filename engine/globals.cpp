@@ -74,7 +74,7 @@ void ResetGlobalState() {
     InfiniteSearch = false;
     UseHashTable = 1;
     NodeCount = 0;
-    LearnResult = -1.0;
+    LearnResult = LEARN_NO_RESULT;
 }
 
 namespace {

@@ -32,8 +32,14 @@ extern std::atomic<u8> UseHashTable;
 // Nodes visited by make-move since the search began.
 extern i64 NodeCount;
 
-// Book learning result from white's side: -1 none yet, -2 done or not wanted.
+// Book learning result from white's side: 1 won, 0 lost, 0.5 drawn, or one
+// of the two states below.
 extern double LearnResult;
+// No result yet.
+constexpr double LEARN_NO_RESULT = -1.0;
+// Nothing to learn: the game was learned from already, or is a loaded or
+// set-up game, which is never learned from.
+constexpr double LEARN_DONE = -2.0;
 
 // The C runtime's generator, non-negative 31-bit numbers.
 void EngineSeedRandom(unsigned seed);

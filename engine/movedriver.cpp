@@ -156,8 +156,8 @@ bool DeepenOnce(Deepening* d) {
 }
 
 void RecordBestScore(const Deepening& d) {
-    if (LearnResult == -1.0 && std::abs(d.bestScore) > 200) {
-        const bool aheadIsWhite = (d.bestScore > 200) == (d.side == WHITE);
+    if (LearnResult == LEARN_NO_RESULT && std::abs(d.bestScore) > LEARN_DECISIVE_SCORE) {
+        const bool aheadIsWhite = (d.bestScore > LEARN_DECISIVE_SCORE) == (d.side == WHITE);
         LearnResult = aheadIsWhite ? 1.0 : 0.0;
     }
     for (int i = 4; i > 0; --i) LastScores[i] = LastScores[i - 1];
