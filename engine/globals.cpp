@@ -56,9 +56,7 @@ void FreeEngineGlobals() {
 }
 
 void ResetGlobalState() {
-    // The king's value is a piece value, far above all other material; it
-    // is not the mate bound of the search.
-    static constexpr i32 values[8] = {0, 100, 310, 320, 500, 1000, 31000, 0};
+    const auto& values = DEFAULT_PIECE_VALUES;
     for (int piece = 0; piece < 8; ++piece) PieceValue[piece] = values[piece];
     PawnValue = values[PAWN];
     KnightValue = values[KNIGHT];

@@ -7,6 +7,11 @@
 
 #include "types.h"
 
+// The piece values a game starts with, by code; a personality may change
+// those of pawn to queen. The king's is a piece value far above all other
+// material, not the search's mate bound.
+inline constexpr i32 DEFAULT_PIECE_VALUES[8] = {0, 100, 310, 320, 500, 1000, 31000, 0};
+
 // Piece values by code; PawnValue..QueenValue hold the same five values.
 extern i32 PieceValue[8];
 extern i32 PawnValue, KnightValue, BishopValue, RookValue, QueenValue;
