@@ -9,9 +9,10 @@
 
 using i8 = std::int8_t;
 
-// Margin of the lazy cut: 50 at the start of every engine move, raised to
-// the largest piece-term swing seen during the move.
+// Margin of the lazy cut: LAZY_EVAL_START_MARGIN at the start of every
+// engine move, raised to the largest piece-term swing seen during the move.
 extern i32 LazyEvalMargin;
+inline constexpr i32 LAZY_EVAL_START_MARGIN = 50;
 // The side the engine plays (1 black).
 extern u8 ComputerColour;
 // HasCastled of the root position of the running search.

@@ -12,6 +12,10 @@
 inline constexpr i64 SCORE_LIMIT = 30'000;
 static_assert(SCORE_LIMIT < MATE_BOUND);
 
+// The material tests of the evaluation count pawns at the default pawn
+// value, whatever the personality's.
+inline constexpr i32 DEFAULT_PAWN_VALUE = DEFAULT_PIECE_VALUES[PAWN];
+
 // One colour's score of a single term leaves inside this bound.
 inline constexpr i64 TERM_LIMIT = 100'000'000;
 

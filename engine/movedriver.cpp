@@ -34,7 +34,7 @@ Deepening BeginEngineMove(i64 startTick, int timeControlType, double budgetMs, d
     ComputerColour = game.SideToMove;
     RootHasCastled[0] = game.HasCastled[0];
     RootHasCastled[1] = game.HasCastled[1];
-    LazyEvalMargin = 50;
+    LazyEvalMargin = LAZY_EVAL_START_MARGIN;
     PrevBestMove = 0;
     BestMoveStability = 0;
     StopSearch = false;
