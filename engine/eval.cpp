@@ -258,15 +258,15 @@ int RecognizeEndgame(EvalContext*, const Position* pos) {
     return ENDGAME_UNKNOWN;
 }
 
-int ScaleDrawishEndgame(EvalContext*, const Position* pos, int* score) {
-    if (std::abs(static_cast<i64>(*score)) < DRAWISH_MIN_EDGE) return 1;
+void ScaleDrawishEndgame(EvalContext*, const Position* pos, int* score) {
+    if (std::abs(static_cast<i64>(*score)) < DRAWISH_MIN_EDGE) return;
     const int w = *score > 0 ? pos->SideToMove : 1 - pos->SideToMove;
     const int v = 1 - w;
-    if (pos->Pieces[w][PAWN]) return 1;
+    if (pos->Pieces[w][PAWN]) return;
 
     if (pos->PieceMaterial[v] == QueenValue && PopCount(pos->Pieces[w][QUEEN]) == 1 && OneMinorOnly(pos, w))
         *score /= QUEEN_AND_MINOR_VS_QUEEN_DIVISOR;
-    if (pos->PieceMaterial[w] >= QueenValue) return 1;
+    if (pos->PieceMaterial[w] >= QueenValue) return;
     if (pos->PieceMaterial[v] == RookValue && PopCount(pos->Pieces[w][ROOK]) == 1 && OneMinorOnly(pos, w))
         *score /= ROOK_AND_MINOR_VS_ROOK_DIVISOR;
     if (pos->PieceMaterial[v] == 0 && (pos->Pieces[w][ROOK] | pos->Pieces[w][QUEEN]) == 0) {
@@ -278,7 +278,6 @@ int ScaleDrawishEndgame(EvalContext*, const Position* pos, int* score) {
     }
     if (pos->PieceMaterial[w] == RookValue && pos->PieceMaterial[v] > 0 && pos->PieceMaterial[v] < RookValue)
         *score /= ROOK_VS_MINOR_DIVISOR;
-    return 1;
 }
 
 int EvaluateMopUp(EvalContext*, const Position* pos, u8 side) {

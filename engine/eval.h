@@ -102,8 +102,8 @@ int EvaluateMaterial(EvalContext* ctx, const Position* pos);
 constexpr int ENDGAME_UNKNOWN = 0;
 constexpr int ENDGAME_DRAWN = 1;
 int RecognizeEndgame(EvalContext* ctx, const Position* pos);
-// Divides *score (side to move) for pawnless edges that do not win; returns 1.
-int ScaleDrawishEndgame(EvalContext* ctx, const Position* pos, int* score);
+// Divides *score (side to move) for pawnless edges that do not win.
+void ScaleDrawishEndgame(EvalContext* ctx, const Position* pos, int* score);
 // Bonus for driving a lone king, from side's view, never negative.
 int EvaluateMopUp(EvalContext* ctx, const Position* pos, u8 side);
 

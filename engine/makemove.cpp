@@ -185,7 +185,7 @@ int MakeMove(EngineBoard* scratch, Move move, Position* pos) {
     return Reversible(pos, key);
 }
 
-int MakeNullMove(EngineBoard*, Position* pos) {
+void MakeNullMove(EngineBoard*, Position* pos) {
     pos->SavedEpSquare = pos->EpSquare;
     pos->Key ^= SideKey;
     pos->SideToMove ^= 1;
@@ -194,16 +194,14 @@ int MakeNullMove(EngineBoard*, Position* pos) {
         if (ValidSquare(pos->EpSquare)) pos->Key ^= EnPassantKeys[pos->EpSquare];
         pos->EpSquare = -1;
     }
-    return 1;
 }
 
-int UnmakeNullMove(EngineBoard*, Position* pos) {
+void UnmakeNullMove(EngineBoard*, Position* pos) {
     pos->EpSquare = pos->SavedEpSquare;
     pos->Key ^= SideKey;
     pos->SideToMove ^= 1;
     pos->NullMoveMade = 0;
     if (pos->EpSquare != -1 && ValidSquare(pos->EpSquare)) pos->Key ^= EnPassantKeys[pos->EpSquare];
-    return 1;
 }
 
 int CheckDraw(const Position* pos, int ply) {
