@@ -33,7 +33,7 @@ inline int Reversible(Position* pos, u64 key) {
     int counter = pos->FiftyMoveCounter + 1;
     if (counter < 1) counter = 1;
     pos->FiftyMoveCounter = counter;
-    if (counter >= KEY_HISTORY_SIZE) return MAKE_FIFTY_MOVES;
+    if (counter >= FIFTY_MOVE_PLIES) return MAKE_FIFTY_MOVES;
     pos->KeyHistory[counter] = key;
     if (counter < 4) return MAKE_NORMAL;
     int n = 1;
@@ -205,7 +205,7 @@ void UnmakeNullMove(EngineBoard*, Position* pos) {
 }
 
 int CheckDraw(const Position* pos, int ply) {
-    if (pos->FiftyMoveCounter >= KEY_HISTORY_SIZE) return DRAW_FIFTY_MOVES;
+    if (pos->FiftyMoveCounter >= FIFTY_MOVE_PLIES) return DRAW_FIFTY_MOVES;
     const int limit = pos->FiftyMoveCounter;
     int n = 1;
     for (int i = 0; i < limit; ++i)

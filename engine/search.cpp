@@ -149,7 +149,7 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
         return MATE_SCORE - ply;
     }
     if (n == -2) return inCheck ? ply - MATE_SCORE : 0;
-    if (pos->FiftyMoveCounter > 99) return 0;
+    if (pos->FiftyMoveCounter >= FIFTY_MOVE_PLIES) return 0;
     if (inCheck && extension == 0) extension = CHECK_EXTENSION;
 
     const bool pvNode = (alpha == RootAlpha && beta == RootBeta) || (alpha == -RootBeta && beta == -RootAlpha);
