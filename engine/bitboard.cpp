@@ -291,5 +291,5 @@ void SetupStartPosition(EngineBoard* board) {
         p->MoveCount[c] = 0;
     }
 
-    LearnResult = -1.0;
+    LearnResult = LEARN_NO_RESULT;
 }

@@ -126,7 +126,7 @@ bookclass::~bookclass() {
     if (fd_ >= 0) close(fd_);
 }
 
-int bookclass::EncodePosition(const Position* pos, BookRecord* out) {
+void bookclass::EncodePosition(const Position* pos, BookRecord* out) {
     *out = BookRecord{};
     CodeWriter w{out->Code};
     for (int sq = 0; sq < 64; ++sq) {
@@ -158,7 +158,6 @@ int bookclass::EncodePosition(const Position* pos, BookRecord* out) {
     if (pos->CastleShort[BLACK]) flags |= 1u << 13;
     if (pos->CastleLong[BLACK]) flags |= 1u << 14;
     out->Code[2] |= u64{flags} << 32;
-    return 1;
 }
 
 bool bookclass::ReadRecord(long long index, BookRecord* r) {

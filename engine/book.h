@@ -55,7 +55,7 @@ public:
     bookclass& operator=(const bookclass&) = delete;
 
     // Fills the position code and clears both move slots.
-    static int EncodePosition(const Position* pos, BookRecord* out);
+    static void EncodePosition(const Position* pos, BookRecord* out);
 
     // A book move (from x 64 + to) for the position, or 0.
     int FindMove(Position pos);

@@ -29,6 +29,32 @@ int SeventhRankBonus(int n) {
     return (n >= 0 && n < 8) ? EvalTables.SeventhRankBonus[n] : 0;
 }
 
+// Mobility counts most in the opening, least in the endgame.
+constexpr int OPENING_MOBILITY_FACTOR = 4;
+constexpr int MIDDLE_GAME_MOBILITY_FACTOR = 2;
+constexpr int ENDGAME_MOBILITY_FACTOR = 1;
+
+// A score moves toward 0 by one for every PLY_DAMPING plies from the root,
+// so a gain is taken sooner and a loss put off.
+constexpr int PLY_DAMPING = 3;
+
+// Edges below this are left alone by the drawish-endgame scaling.
+constexpr int DRAWISH_MIN_EDGE = 50;
+// How far the scaling divides the edge of each material balance (the
+// stronger side without pawns) that seldom wins.
+constexpr int QUEEN_AND_MINOR_VS_QUEEN_DIVISOR = 4;
+constexpr int ROOK_AND_MINOR_VS_ROOK_DIVISOR = 10;
+constexpr int TWO_MINORS_ALONE_DIVISOR = 5;
+constexpr int ROOK_VS_MINOR_DIVISOR = 4;
+
+// Driving a bare king: twice for each step the kings are closer than
+// MOP_UP_DISTANCE (beyond the farthest apart they can be, 14) and twice for
+// each point the king stands below CENTRE_TABLE_MAX (the centre table's
+// highest value), so neither part goes negative.
+constexpr int MOP_UP_WEIGHT = 2;
+constexpr int MOP_UP_DISTANCE = 16;
+constexpr int CENTRE_TABLE_MAX = 20;
+
 // All pawns of a colour on the a-file, or all on the h-file.
 bool OnRookFileOnly(Bitboard pawns) {
     return pawns != 0 && ((pawns & ~FileMask[1]) == 0 || (pawns & ~FileMask[8]) == 0);
@@ -63,7 +89,9 @@ int Evaluate(EvalContext* ctx, const Position* pos, int ply, int alpha, int beta
         score = scaled;
     }
 
-    const int factor = pos->GamePhase == PHASE_OPENING ? 4 : pos->GamePhase == PHASE_MIDDLE_GAME ? 2 : 1;
+    const int factor = pos->GamePhase == PHASE_OPENING        ? OPENING_MOBILITY_FACTOR
+                       : pos->GamePhase == PHASE_MIDDLE_GAME ? MIDDLE_GAME_MOBILITY_FACTOR
+                                                             : ENDGAME_MOBILITY_FACTOR;
     const i64 mobility = static_cast<i64>(pos->MoveCount[s]) - pos->MoveCount[o];
     score += ScaleTerm(mobility * factor, WeightMobility);
 
@@ -97,7 +125,8 @@ int Evaluate(EvalContext* ctx, const Position* pos, int ply, int alpha, int beta
     i64 pawns = p;
     if (s == BLACK) pawns = -pawns;
 
-    if (static_cast<i64>(pos->PawnMaterial[WHITE]) + pos->PawnMaterial[BLACK] == 1600) {
+    // All sixteen pawns still on the board.
+    if (static_cast<i64>(pos->PawnMaterial[WHITE]) + pos->PawnMaterial[BLACK] == 16 * DEFAULT_PAWN_VALUE) {
         const i64 penalty = ScaleTerm(EvalWeights.AllPawnsPenalty, WeightMobility);
         if (s == ComputerColour)
             pawns -= penalty;
@@ -121,9 +150,9 @@ int Evaluate(EvalContext* ctx, const Position* pos, int ply, int alpha, int beta
     }
 
     if (score >= 0)
-        score -= ply / 3;
+        score -= ply / PLY_DAMPING;
     else
-        score += ply / 3;
+        score += ply / PLY_DAMPING;
     return ClampScore(score);
 }
 
@@ -194,19 +223,19 @@ int RecognizeEndgame(EvalContext*, const Position* pos) {
     const int ko = pos->KingSquare[o];
 
     if (pos->PieceMaterial[s] == 0 && pos->PieceMaterial[o] == 0) {
-        if (op == 0 && pos->PawnMaterial[s] >= 100 && OnRookFileOnly(sp)) {
+        if (op == 0 && pos->PawnMaterial[s] >= DEFAULT_PAWN_VALUE && OnRookFileOnly(sp)) {
             const int p = MostAdvancedPawn(sp, s);
             if (Has(PassedPawnMask[s][p], ko)) return 2 * RelativeRank[s][p] - 2 * Distance(p, ks);
         }
-        if (sp == 0 && pos->PawnMaterial[o] >= 100 && OnRookFileOnly(op)) {
+        if (sp == 0 && pos->PawnMaterial[o] >= DEFAULT_PAWN_VALUE && OnRookFileOnly(op)) {
             const int p = MostAdvancedPawn(op, o);
             if (Has(PassedPawnMask[o][p], ks)) return 2 * Distance(p, ko) - 2 * RelativeRank[o][p];
         }
-        if (op == 0 && pos->PawnMaterial[s] == 100 && sp != 0 && (sp & SecondAndSeventhRanks) == 0) {
+        if (op == 0 && pos->PawnMaterial[s] == DEFAULT_PAWN_VALUE && sp != 0 && (sp & SecondAndSeventhRanks) == 0) {
             const int p = std::countr_zero(sp);
             if (ko == (s == WHITE ? p + 8 : p - 8)) return 2 * RelativeRank[s][p] - 2 * Distance(p, ks);
         }
-        if (sp == 0 && pos->PawnMaterial[o] == 100 && op != 0 && (op & SecondAndSeventhRanks) == 0) {
+        if (sp == 0 && pos->PawnMaterial[o] == DEFAULT_PAWN_VALUE && op != 0 && (op & SecondAndSeventhRanks) == 0) {
             const int p = std::countr_zero(op);
             if (ks == (o == WHITE ? p + 8 : p - 8)) return 2 * Distance(p, ko) - 2 * RelativeRank[o][p];
         }
@@ -229,27 +258,26 @@ int RecognizeEndgame(EvalContext*, const Position* pos) {
     return ENDGAME_UNKNOWN;
 }
 
-int ScaleDrawishEndgame(EvalContext*, const Position* pos, int* score) {
-    if (std::abs(static_cast<i64>(*score)) < 50) return 1;
+void ScaleDrawishEndgame(EvalContext*, const Position* pos, int* score) {
+    if (std::abs(static_cast<i64>(*score)) < DRAWISH_MIN_EDGE) return;
     const int w = *score > 0 ? pos->SideToMove : 1 - pos->SideToMove;
     const int v = 1 - w;
-    if (pos->Pieces[w][PAWN]) return 1;
+    if (pos->Pieces[w][PAWN]) return;
 
     if (pos->PieceMaterial[v] == QueenValue && PopCount(pos->Pieces[w][QUEEN]) == 1 && OneMinorOnly(pos, w))
-        *score /= 4;
-    if (pos->PieceMaterial[w] >= QueenValue) return 1;
+        *score /= QUEEN_AND_MINOR_VS_QUEEN_DIVISOR;
+    if (pos->PieceMaterial[w] >= QueenValue) return;
     if (pos->PieceMaterial[v] == RookValue && PopCount(pos->Pieces[w][ROOK]) == 1 && OneMinorOnly(pos, w))
-        *score /= 10;
+        *score /= ROOK_AND_MINOR_VS_ROOK_DIVISOR;
     if (pos->PieceMaterial[v] == 0 && (pos->Pieces[w][ROOK] | pos->Pieces[w][QUEEN]) == 0) {
         const int n = PopCount(pos->Pieces[w][KNIGHT] | pos->Pieces[w][BISHOP]);
         if (n == 2)
-            *score /= 5;
+            *score /= TWO_MINORS_ALONE_DIVISOR;
         else if (n == 1)
             *score = 0;
     }
     if (pos->PieceMaterial[w] == RookValue && pos->PieceMaterial[v] > 0 && pos->PieceMaterial[v] < RookValue)
-        *score /= 4;
-    return 1;
+        *score /= ROOK_VS_MINOR_DIVISOR;
 }
 
 int EvaluateMopUp(EvalContext*, const Position* pos, u8 side) {
@@ -258,8 +286,9 @@ int EvaluateMopUp(EvalContext*, const Position* pos, u8 side) {
     const int ks = pos->KingSquare[side];
     if (pos->PieceMaterial[o] == 0 && pos->PawnMaterial[o] == 0) {
         const int apart = std::abs((ks >> 3) - (ko >> 3)) + std::abs((ks & 7) - (ko & 7));
-        return 2 * (16 - apart) + 2 * (20 - CentreTable[ko]);
+        return MOP_UP_WEIGHT * (MOP_UP_DISTANCE - apart) + MOP_UP_WEIGHT * (CENTRE_TABLE_MAX - CentreTable[ko]);
     }
-    if (pos->Pieces[o][PAWN] == 0 && pos->PieceMaterial[side] > pos->PieceMaterial[o]) return 20 - CentreTable[ko];
+    if (pos->Pieces[o][PAWN] == 0 && pos->PieceMaterial[side] > pos->PieceMaterial[o])
+        return CENTRE_TABLE_MAX - CentreTable[ko];
     return 0;
 }

@@ -9,9 +9,10 @@
 
 using i8 = std::int8_t;
 
-// Margin of the lazy cut: 50 at the start of every engine move, raised to
-// the largest piece-term swing seen during the move.
+// Margin of the lazy cut: LAZY_EVAL_START_MARGIN at the start of every
+// engine move, raised to the largest piece-term swing seen during the move.
 extern i32 LazyEvalMargin;
+inline constexpr i32 LAZY_EVAL_START_MARGIN = 50;
 // The side the engine plays (1 black).
 extern u8 ComputerColour;
 // HasCastled of the root position of the running search.
@@ -101,8 +102,8 @@ int EvaluateMaterial(EvalContext* ctx, const Position* pos);
 constexpr int ENDGAME_UNKNOWN = 0;
 constexpr int ENDGAME_DRAWN = 1;
 int RecognizeEndgame(EvalContext* ctx, const Position* pos);
-// Divides *score (side to move) for pawnless edges that do not win; returns 1.
-int ScaleDrawishEndgame(EvalContext* ctx, const Position* pos, int* score);
+// Divides *score (side to move) for pawnless edges that do not win.
+void ScaleDrawishEndgame(EvalContext* ctx, const Position* pos, int* score);
 // Bonus for driving a lone king, from side's view, never negative.
 int EvaluateMopUp(EvalContext* ctx, const Position* pos, u8 side);
 

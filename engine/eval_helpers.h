@@ -4,11 +4,17 @@
 #include "bitboard.h"
 #include "eval.h"
 #include "globals.h"
+#include "search.h"
 
 // A whole evaluation leaves inside this bound whatever the weights: below
-// the mate scores (beyond 31000) with room for the search's margins, so a
-// static score never reads as a mate and never overflows.
+// the mate scores (beyond MATE_BOUND) with room for the search's margins, so
+// a static score never reads as a mate and never overflows.
 inline constexpr i64 SCORE_LIMIT = 30'000;
+static_assert(SCORE_LIMIT < MATE_BOUND);
+
+// The material tests of the evaluation count pawns at the default pawn
+// value, whatever the personality's.
+inline constexpr i32 DEFAULT_PAWN_VALUE = DEFAULT_PIECE_VALUES[PAWN];
 
 // One colour's score of a single term leaves inside this bound.
 inline constexpr i64 TERM_LIMIT = 100'000'000;

@@ -150,6 +150,57 @@ Bitboard PiecesOf(const Position* pos, int c) {
 
 int PassedBonus(int rank) { return (rank >= 0 && rank < 8) ? EvalTables.PassedBonus[rank] : 0; }
 
+// The last entry of a table counts everything beyond it.
+template <typename T, std::size_t N>
+constexpr int LastIndex(const T (&)[N]) { return static_cast<int>(N) - 1; }
+
+// King safety: own pawns a king wants on the squares around it; each one
+// missing is a danger point.
+constexpr int KING_SHIELD_PAWNS = 3;
+
+// Pawn structure. A passed pawn's bonus grows as pieces leave the board:
+// (PASSED_PIECES_BASE - majors - minors) quarters of it, a quarter with
+// every piece on, nine quarters with none.
+constexpr int PASSED_PIECES_BASE = 9;
+constexpr double PASSED_STEP = 0.25;
+// Unscaled: a pawn or piece defended by a pawn; a pawn for each own pawn
+// beside it on its rank.
+constexpr int DEFENDED_BY_PAWN_BONUS = 2;
+constexpr int PAWN_PHALANX_BONUS = 2;
+
+// Pawns before the king (scaled): on f, g or h while it stands at home,
+// next to it on its back rank.
+constexpr int HOME_KING_SHELTER_BONUS = 8;
+constexpr int BACK_RANK_SHELTER_BONUS = 15;
+// Kings this many files apart stand on opposite wings: a pawn with the
+// enemy king ahead of it gains PAWN_STORM_WEIGHT for each step it is nearer
+// than PAWN_STORM_REACH (and loses as much for each step farther).
+constexpr int OPPOSITE_WINGS_FILES = 4;
+constexpr int PAWN_STORM_WEIGHT = 10;
+constexpr int PAWN_STORM_REACH = 5;
+// A passed pawn the bare enemy king cannot catch will queen.
+constexpr int UNSTOPPABLE_PASSER_BONUS = 600;
+
+// Knights (scaled): defended by a pawn, and attacking a weak pawn.
+constexpr int DEFENDED_KNIGHT_BONUS = 4;
+constexpr int WEAK_PAWN_ATTACK_BONUS = 5;
+
+// Compensation for the side that is not clearly ahead (at most
+// COMPENSATION_MAX_LEAD): its pieces' share, less an eighth of the
+// opponent's pawns (counted up to COMPENSATION_PAWN_CAP), more with heavy
+// pieces and opposite-coloured bishops; beyond COMPENSATION_SOFT_CAP only a
+// quarter counts.
+constexpr i64 COMPENSATION_MAX_LEAD = 200;
+constexpr i64 COMPENSATION_PAWN_CAP = 400;
+constexpr i64 ROOK_PAIR_COMPENSATION = 20;
+constexpr i64 QUEEN_COMPENSATION = 20;
+constexpr i64 OPPOSITE_BISHOPS_COMPENSATION = 25;
+constexpr i64 COMPENSATION_SOFT_CAP = 60;
+
+// The pieces' share: a twentieth of their material up to 1000, beyond that
+// a hundredth of it and 40 (the two meet at 1000).
+i64 PieceCompensation(i64 pieces) { return pieces > 1000 ? pieces / 100 + 40 : pieces / 20; }
+
 }  // namespace
 
 int EvaluateKingSafety(EvalContext*, const Position* pos, u8 c) {
@@ -193,7 +244,7 @@ int EvaluateKingSafety(EvalContext*, const Position* pos, u8 c) {
     if ((their & wing) == 0) d += 1;
     d += KingDangerTable[c][k];
     const int shield = PopCount(own & KingAttacks[k]);
-    if (shield < 3) d += 3 - shield;
+    if (shield < KING_SHIELD_PAWNS) d += KING_SHIELD_PAWNS - shield;
     if ((pos->Pieces[c][KNIGHT] & zone) == 0) d += 1;
     d += 2 * PopCount(pos->Pieces[o][QUEEN] & zone) + PopCount(pos->Pieces[o][KNIGHT] & zone);
     if (pos->Pieces[o][ROOK] & kfile) {
@@ -206,7 +257,8 @@ int EvaluateKingSafety(EvalContext*, const Position* pos, u8 c) {
         const int sq = PopBit(bishops);
         if (BishopAttacksEmpty[sq] & KingAttacks[k]) d += 1;
     }
-    score -= ScaleTerm(EvalTables.KingAttackWeight[d < 30 ? d : 30], WeightKingSafety);
+    constexpr int maxDanger = LastIndex(EvalTables.KingAttackWeight);
+    score -= ScaleTerm(EvalTables.KingAttackWeight[d < maxDanger ? d : maxDanger], WeightKingSafety);
     return ClampTerm(score);
 }
 
@@ -231,7 +283,7 @@ int EvaluatePawns(EvalContext* ctx, const Position* pos, u8 c) {
             ctx->PassedPawns |= SetMask[sq];
             passedFiles |= 1u << f;
             if (passedFiles & ((1u << (f - 1)) | (1u << (f + 1)))) score += EvalWeights.ConnectedPassedBonus;
-            const double k = (9 - pos->MajorCount[c] - pos->MinorCount[c]) * 0.25;
+            const double k = (PASSED_PIECES_BASE - pos->MajorCount[c] - pos->MinorCount[c]) * PASSED_STEP;
             score = static_cast<i64>(static_cast<double>(score) + PassedBonus(r) * k * WeightPassed * 0.01);
         }
 
@@ -250,14 +302,15 @@ int EvaluatePawns(EvalContext* ctx, const Position* pos, u8 c) {
             if ((ForwardRay(c, sq) & their) == 0) isolated += 1;
         }
 
-        if (own & PawnAttacks[c][sq]) score += 2;
-        if (f < 8 && Has(own, sq + 1)) score += 2;
-        if (f > 1 && Has(own, sq - 1)) score += 2;
+        if (own & PawnAttacks[c][sq]) score += DEFENDED_BY_PAWN_BONUS;
+        if (f < 8 && Has(own, sq + 1)) score += PAWN_PHALANX_BONUS;
+        if (f > 1 && Has(own, sq - 1)) score += PAWN_PHALANX_BONUS;
 
         if (rest & FileMask[f]) score -= Positional(EvalTables.DoubledPenalty[f]);
     }
 
-    const int penalty = EvalTables.IsolatedPenalty[isolated < 8 ? isolated : 8];
+    constexpr int maxIsolated = LastIndex(EvalTables.IsolatedPenalty);
+    const int penalty = EvalTables.IsolatedPenalty[isolated < maxIsolated ? isolated : maxIsolated];
     if (PiecesOf(pos, o))
         score -= penalty;
     else
@@ -280,7 +333,7 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
 
     // Pawns: shelter and storms in the opening and middle game, races in
     // the endgame.
-    const bool far = std::abs(FileOf[k] - FileOf[ko]) >= 4;
+    const bool far = std::abs(FileOf[k] - FileOf[ko]) >= OPPOSITE_WINGS_FILES;
     Bitboard b = own;
     while (b) {
         const int sq = PopBit(b);
@@ -289,17 +342,20 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
             const bool backRank = c == WHITE ? k < 8 : k >= 56;
             if (k == home) {
                 const bool wing = c == WHITE ? (sq == F2 || sq == G2 || sq == H2) : (sq == F7 || sq == G7 || sq == H7);
-                if (wing) score += Positional(8);
+                if (wing) score += Positional(HOME_KING_SHELTER_BONUS);
             } else if (backRank && Has(KingAttacks[sq], k)) {
-                score += Positional(15);
+                score += Positional(BACK_RANK_SHELTER_BONUS);
             }
-            if (far && Has(PassedPawnMask[c][sq], ko)) score += 10 * (5 - Distance(sq, ko));
+            if (far && Has(PassedPawnMask[c][sq], ko))
+                score += PAWN_STORM_WEIGHT * (PAWN_STORM_REACH - Distance(sq, ko));
         } else {
             if (pos->PieceMaterial[o] == 0 && Has(ctx->PassedPawns, sq) &&
                 !Has(PawnSquare[c][sq][pos->SideToMove], ko))
-                score += 600;
-            if (pos->PieceMaterial[c] == 0 && pos->PieceMaterial[o] == 0 && pos->PawnMaterial[c] == 100 &&
-                pos->PawnMaterial[o] == 0 && Distance(k, sq) < Distance(ko, sq)) {
+                score += UNSTOPPABLE_PASSER_BONUS;
+            // King and a single pawn against the bare king.
+            if (pos->PieceMaterial[c] == 0 && pos->PieceMaterial[o] == 0 &&
+                pos->PawnMaterial[c] == DEFAULT_PAWN_VALUE && pos->PawnMaterial[o] == 0 &&
+                Distance(k, sq) < Distance(ko, sq)) {
                 const i64 gain = static_cast<i64>(QueenValue) - BishopValue;
                 if (RelativeRank[c][k] > RelativeRank[c][sq] + 1) score += gain;
                 if (Has(SixthRank[c], k)) score += gain;
@@ -312,7 +368,7 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
         const int sq = PopBit(b);
         score += Positional(KnightTable[c][sq]);
         if (own & PawnAttacks[c][sq]) {
-            score += Positional(4);
+            score += Positional(DEFENDED_KNIGHT_BONUS);
             if ((their & PassedPawnMask[c][sq] & ~FileMask[FileOf[sq]]) == 0) {
                 if (Has(CentreSquares, sq))
                     score += Positional(2 * EvalWeights.KnightOutpostBonus);
@@ -320,7 +376,7 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
                     score += Positional(EvalWeights.KnightOutpostBonus);
             }
         }
-        if (KnightAttacks[sq] & their & ctx->WeakPawns) score += Positional(5);
+        if (KnightAttacks[sq] & their & ctx->WeakPawns) score += Positional(WEAK_PAWN_ATTACK_BONUS);
     }
 
     if (PopCount(pos->Pieces[c][BISHOP]) >= 2) score += EvalWeights.BishopPairBonus;
@@ -341,7 +397,7 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
             if (blackBlocked) score -= blocked;
             if (whiteBlocked) score += blocked;
         }
-        if (own & PawnAttacks[c][sq]) score += 2;
+        if (own & PawnAttacks[c][sq]) score += DEFENDED_BY_PAWN_BONUS;
         if (c == WHITE) {
             if ((sq == C1 && Has(own, B2) && Has(own, D2)) || (sq == F1 && Has(own, E2) && Has(own, G2)))
                 score -= hemmed;
@@ -370,30 +426,30 @@ int EvaluatePieces(EvalContext* ctx, const Position* pos, u8 c) {
             if (ownBehind) score += Positional(EvalWeights.RookBehindPasserBonus);
             if (otherAhead) score += Positional(EvalWeights.RookBehindPasserBonus);
         }
-        if (own & PawnAttacks[c][sq]) score += 2;
+        if (own & PawnAttacks[c][sq]) score += DEFENDED_BY_PAWN_BONUS;
     }
 
     b = pos->Pieces[c][QUEEN];
     while (b) {
         const int sq = PopBit(b);
         score += Positional(QueenTable[c][sq]);
-        if (own & PawnAttacks[c][sq]) score += 2;
+        if (own & PawnAttacks[c][sq]) score += DEFENDED_BY_PAWN_BONUS;
     }
 
     const i64 pieces = pos->PieceMaterial[c];
     const i64 lead = (pieces + pos->PawnMaterial[c]) - (static_cast<i64>(pos->PieceMaterial[o]) + pos->PawnMaterial[o]);
-    if (pieces > 0 && lead <= 200) {
-        i64 bonus = pieces > 1000 ? pieces / 100 + 40 : pieces / 20;
+    if (pieces > 0 && lead <= COMPENSATION_MAX_LEAD) {
+        i64 bonus = PieceCompensation(pieces);
         const i64 theirPawns = pos->PawnMaterial[o];
-        bonus -= (theirPawns < 400 ? theirPawns : 400) / 8;
-        if (PopCount(pos->Pieces[c][ROOK]) >= 2) bonus += 20;
-        if (pos->Pieces[c][QUEEN]) bonus += 20;
+        bonus -= (theirPawns < COMPENSATION_PAWN_CAP ? theirPawns : COMPENSATION_PAWN_CAP) / 8;
+        if (PopCount(pos->Pieces[c][ROOK]) >= 2) bonus += ROOK_PAIR_COMPENSATION;
+        if (pos->Pieces[c][QUEEN]) bonus += QUEEN_COMPENSATION;
         const Bitboard ob = pos->Pieces[c][BISHOP];
         const Bitboard tb = pos->Pieces[o][BISHOP];
         if (PopCount(ob) == 1 && PopCount(tb) == 1 &&
             (((ob & LightSquares) && (tb & DarkSquares)) || ((ob & DarkSquares) && (tb & LightSquares))))
-            bonus += 25;
-        if (bonus > 60) bonus = bonus / 4 + 60;
+            bonus += OPPOSITE_BISHOPS_COMPENSATION;
+        if (bonus > COMPENSATION_SOFT_CAP) bonus = bonus / 4 + COMPENSATION_SOFT_CAP;
         score += bonus;
     }
 
@@ -430,9 +486,10 @@ int EvaluateUncastled(EvalContext* ctx, const Position* pos, u8 c) {
     if (pos->CastleShort[c]) score += right;
     if (pos->CastleLong[c]) score += right;
 
+    constexpr int maxQueenMoves = LastIndex(EvalTables.QueenMovePenalty);
     int moves = pos->QueenMoves[c];
     if (moves < 0) moves = 0;
-    if (moves > 6) moves = 6;
+    if (moves > maxQueenMoves) moves = maxQueenMoves;
     score -= Positional(EvalTables.QueenMovePenalty[moves]);
     return ClampTerm(score);
 }

@@ -1,7 +1,6 @@
 #include "fen.h"
 
 #include <climits>
-#include <cstring>
 
 #include "bitboard.h"
 #include "hash.h"
@@ -12,18 +11,6 @@ namespace {
 
 constexpr int MAX_CLOCK = 100;
 constexpr Bitboard BACK_RANKS = 0xFF000000000000FFULL;
-
-int PieceCode(char c) {
-    switch (c) {
-        case 'P': case 'p': return PAWN;
-        case 'N': case 'n': return KNIGHT;
-        case 'B': case 'b': return BISHOP;
-        case 'R': case 'r': return ROOK;
-        case 'Q': case 'q': return QUEEN;
-        case 'K': case 'k': return KING;
-        default: return NO_PIECE;
-    }
-}
 
 Bitboard Occupied(const Position* p) {
     Bitboard all = 0;
@@ -110,7 +97,10 @@ void CheckEpSquare(Position* p) {
 
 }  // namespace
 
-bool IsPlacementCharacter(char c) { return c != '\0' && std::strchr("NBRQKnbrqk12345678/Pp", c) != nullptr; }
+bool IsPlacementCharacter(char c) {
+    return PieceFromLetter(c, WHITE) != NO_PIECE || PieceFromLetter(c, BLACK) != NO_PIECE || (c >= '1' && c <= '8') ||
+           c == '/';
+}
 
 int ReadFen(Position* p, const std::string& text) {
     for (auto& colour : p->Pieces)
@@ -141,7 +131,7 @@ int ReadFen(Position* p, const std::string& text) {
         if (square - rankStart + width > 8) return FEN_REFUSED;
         if (!digit) {
             const int colour = c >= 'a' ? BLACK : WHITE;
-            const int code = PieceCode(c);
+            const int code = PieceFromLetter(c, colour);
             p->Pieces[colour][code] |= Bit(square);
             if (code == KING) p->KingSquare[colour] = square;
         }
@@ -171,8 +161,6 @@ int ReadFen(Position* p, const std::string& text) {
 }
 
 std::string WriteFen(const Position& p, int currentPly) {
-    static const char white[] = " PNBRQK";
-    static const char black[] = " pnbrqk";
     int whiteOn[64] = {}, blackOn[64] = {};
     for (int t = PAWN; t <= KING; ++t)
         for (int sq = 0; sq < 64; ++sq) {
@@ -191,8 +179,8 @@ std::string WriteFen(const Position& p, int currentPly) {
             }
             if (run > 0) out += std::to_string(run);
             run = 0;
-            if (whiteOn[sq]) out += white[whiteOn[sq]];
-            if (blackOn[sq]) out += black[blackOn[sq]];
+            if (whiteOn[sq]) out += PieceLetters[WHITE][whiteOn[sq]];
+            if (blackOn[sq]) out += PieceLetters[BLACK][blackOn[sq]];
         }
         if (run > 0) out += std::to_string(run);
         if (rank > 0) out += '/';

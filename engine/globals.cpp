@@ -56,7 +56,7 @@ void FreeEngineGlobals() {
 }
 
 void ResetGlobalState() {
-    static constexpr i32 values[8] = {0, 100, 310, 320, 500, 1000, 31000, 0};
+    const auto& values = DEFAULT_PIECE_VALUES;
     for (int piece = 0; piece < 8; ++piece) PieceValue[piece] = values[piece];
     PawnValue = values[PAWN];
     KnightValue = values[KNIGHT];
@@ -72,7 +72,7 @@ void ResetGlobalState() {
     InfiniteSearch = false;
     UseHashTable = 1;
     NodeCount = 0;
-    LearnResult = -1.0;
+    LearnResult = LEARN_NO_RESULT;
 }
 
 namespace {

@@ -7,6 +7,11 @@
 
 #include "types.h"
 
+// The piece values a game starts with, by code; a personality may change
+// those of pawn to queen. The king's is a piece value far above all other
+// material, not the search's mate bound.
+inline constexpr i32 DEFAULT_PIECE_VALUES[8] = {0, 100, 310, 320, 500, 1000, 31000, 0};
+
 // Piece values by code; PawnValue..QueenValue hold the same five values.
 extern i32 PieceValue[8];
 extern i32 PawnValue, KnightValue, BishopValue, RookValue, QueenValue;
@@ -32,8 +37,14 @@ extern std::atomic<u8> UseHashTable;
 // Nodes visited by make-move since the search began.
 extern i64 NodeCount;
 
-// Book learning result from white's side: -1 none yet, -2 done or not wanted.
+// Book learning result from white's side: 1 won, 0 lost, 0.5 drawn, or one
+// of the two states below.
 extern double LearnResult;
+// No result yet.
+constexpr double LEARN_NO_RESULT = -1.0;
+// Nothing to learn: the game was learned from already, or is a loaded or
+// set-up game, which is never learned from.
+constexpr double LEARN_DONE = -2.0;
 
 // The C runtime's generator, non-negative 31-bit numbers.
 void EngineSeedRandom(unsigned seed);

@@ -7,6 +7,7 @@
 
 #include "bitboard.h"
 #include "globals.h"
+#include "search.h"
 
 u64 PieceKeys[7][2][64];
 u64 EnPassantKeys[64];
@@ -137,11 +138,11 @@ int ProbeHash(int depth60, int* alpha, int* beta, u32 keyLo, u32 keyHi, Move* mo
     if (d > h) return PROBE_MISS;
     int s = e.Score;
     const int excess = h - d;
-    if (s > 31000)
+    if (s > MATE_BOUND)
         s -= excess;
     else if (s >= 0)
         s -= excess / 3;
-    else if (s < -31000)
+    else if (s < -MATE_BOUND)
         s += excess;
     else
         s += excess / 3;
@@ -179,8 +180,9 @@ void StoreHash(int depth60, int score, int type, u32 keyLo, u32 keyHi, Move move
     const int d = DepthPlies(depth60);
     const int limit = (EntryBound(e.Info) == HASH_EXACT && d > 0) ? 3 : 5;
     if (d >= EntryDepth(e.Info) || EntryAge(e.Info) > limit) {
-        if (score > 31999) score = 31999;
-        if (score < -31999) score = -31999;
+        // A stored score stays short of the mate score itself.
+        if (score > MATE_SCORE - 1) score = MATE_SCORE - 1;
+        if (score < -(MATE_SCORE - 1)) score = -(MATE_SCORE - 1);
         e.KeyLo = keyLo;
         e.KeyHi = keyHi;
         e.Score = static_cast<i16>(score);

@@ -33,7 +33,7 @@ inline int Reversible(Position* pos, u64 key) {
     int counter = pos->FiftyMoveCounter + 1;
     if (counter < 1) counter = 1;
     pos->FiftyMoveCounter = counter;
-    if (counter >= KEY_HISTORY_SIZE) return MAKE_FIFTY_MOVES;
+    if (counter >= FIFTY_MOVE_PLIES) return MAKE_FIFTY_MOVES;
     pos->KeyHistory[counter] = key;
     if (counter < 4) return MAKE_NORMAL;
     int n = 1;
@@ -185,7 +185,7 @@ int MakeMove(EngineBoard* scratch, Move move, Position* pos) {
     return Reversible(pos, key);
 }
 
-int MakeNullMove(EngineBoard*, Position* pos) {
+void MakeNullMove(EngineBoard*, Position* pos) {
     pos->SavedEpSquare = pos->EpSquare;
     pos->Key ^= SideKey;
     pos->SideToMove ^= 1;
@@ -194,20 +194,18 @@ int MakeNullMove(EngineBoard*, Position* pos) {
         if (ValidSquare(pos->EpSquare)) pos->Key ^= EnPassantKeys[pos->EpSquare];
         pos->EpSquare = -1;
     }
-    return 1;
 }
 
-int UnmakeNullMove(EngineBoard*, Position* pos) {
+void UnmakeNullMove(EngineBoard*, Position* pos) {
     pos->EpSquare = pos->SavedEpSquare;
     pos->Key ^= SideKey;
     pos->SideToMove ^= 1;
     pos->NullMoveMade = 0;
     if (pos->EpSquare != -1 && ValidSquare(pos->EpSquare)) pos->Key ^= EnPassantKeys[pos->EpSquare];
-    return 1;
 }
 
 int CheckDraw(const Position* pos, int ply) {
-    if (pos->FiftyMoveCounter >= KEY_HISTORY_SIZE) return DRAW_FIFTY_MOVES;
+    if (pos->FiftyMoveCounter >= FIFTY_MOVE_PLIES) return DRAW_FIFTY_MOVES;
     const int limit = pos->FiftyMoveCounter;
     int n = 1;
     for (int i = 0; i < limit; ++i)

@@ -12,8 +12,8 @@ constexpr int MAKE_REPEATED = 5;
 
 // Applies the move to pos; the move's parts are left in scratch->Gen.
 int MakeMove(EngineBoard* scratch, Move move, Position* pos);
-int MakeNullMove(EngineBoard* unused, Position* pos);
-int UnmakeNullMove(EngineBoard* unused, Position* pos);
+void MakeNullMove(EngineBoard* unused, Position* pos);
+void UnmakeNullMove(EngineBoard* unused, Position* pos);
 // Makes the move; whether it neither captured a king nor left the mover's
 // king attacked.
 inline bool MakeMoveKeepsKingSafe(EngineBoard* scratch, Move move, Position* pos) {

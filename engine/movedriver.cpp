@@ -34,7 +34,7 @@ Deepening BeginEngineMove(i64 startTick, int timeControlType, double budgetMs, d
     ComputerColour = game.SideToMove;
     RootHasCastled[0] = game.HasCastled[0];
     RootHasCastled[1] = game.HasCastled[1];
-    LazyEvalMargin = 50;
+    LazyEvalMargin = LAZY_EVAL_START_MARGIN;
     PrevBestMove = 0;
     BestMoveStability = 0;
     StopSearch = false;
@@ -147,7 +147,7 @@ bool DeepenOnce(Deepening* d) {
         if (TargetTimeMs <= 0) keepGoing = false;
         if (InfiniteSearch) keepGoing = true;
         const int a = std::abs(d->bestScore);
-        if (a > 31000 && IterationDepth > MATE_SCORE - a - 2) keepGoing = false;
+        if (a > MATE_BOUND && IterationDepth > MATE_SCORE - a - 2) keepGoing = false;
         if (list.Last < 1 || list.Score[1] <= -MATE_SCORE) keepGoing = false;
     }
     if (!InfiniteSearch && d->elapsedMs >= SearchHardLimitMs) keepGoing = false;
@@ -156,8 +156,8 @@ bool DeepenOnce(Deepening* d) {
 }
 
 void RecordBestScore(const Deepening& d) {
-    if (LearnResult == -1.0 && std::abs(d.bestScore) > 200) {
-        const bool aheadIsWhite = (d.bestScore > 200) == (d.side == WHITE);
+    if (LearnResult == LEARN_NO_RESULT && std::abs(d.bestScore) > LEARN_DECISIVE_SCORE) {
+        const bool aheadIsWhite = (d.bestScore > LEARN_DECISIVE_SCORE) == (d.side == WHITE);
         LearnResult = aheadIsWhite ? 1.0 : 0.0;
     }
     for (int i = 4; i > 0; --i) LastScores[i] = LastScores[i - 1];

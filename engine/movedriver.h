@@ -46,8 +46,12 @@ bool AnswerSingleReply(Deepening* d);
 // when the deepening ends here; the chosen move is then the list's first.
 bool DeepenOnce(Deepening* d);
 
-// The move's best score: the result for book learning once it passes +-200,
-// and the newest of LastScores.
+// A best score beyond +-LEARN_DECISIVE_SCORE decides the game's result for
+// book learning while none is known yet.
+constexpr int LEARN_DECISIVE_SCORE = 200;
+
+// The move's best score: the result for book learning once it passes
+// +-LEARN_DECISIVE_SCORE, and the newest of LastScores.
 void RecordBestScore(const Deepening& d);
 
 // The end of the engine's move: the stop flags cleared, the hash tables

@@ -148,7 +148,7 @@ struct Emitter {
         } else if (piece == PAWN && (epTarget & bit)) {
             captured = PAWN;
         }
-        moves[count++] = to | (from << 6) | (piece << 12) | (captured << 15) | (promotion << 18);
+        moves[count++] = MakeMoveCode(from, to, piece, captured, promotion);
     }
 
     inline void AddTargets(int from, int piece, Bitboard targets) {

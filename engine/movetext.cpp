@@ -24,24 +24,11 @@ int SquareFromNameAnyCase(char file, char rank) {
     return SquareFromName(file, rank);
 }
 
-char PromotionLetter(int piece) {
-    switch (piece) {
-        case KNIGHT: return 'n';
-        case BISHOP: return 'b';
-        case ROOK: return 'r';
-        case QUEEN: return 'q';
-        default: return 0;
-    }
-}
+char PromotionLetter(int piece) { return IsPromotionPiece(piece) ? PieceLetters[BLACK][piece] : 0; }
 
 int PromotionFromLetter(char letter) {
-    switch (letter) {
-        case 'n': return KNIGHT;
-        case 'b': return BISHOP;
-        case 'r': return ROOK;
-        case 'q': return QUEEN;
-        default: return NO_PIECE;
-    }
+    const int piece = PieceFromLetter(letter, BLACK);
+    return IsPromotionPiece(piece) ? piece : NO_PIECE;
 }
 
 std::string CoordinateText(Move move) {

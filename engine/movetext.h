@@ -19,6 +19,23 @@ int SquareFromName(std::string_view name);
 // The file letter in either case.
 int SquareFromNameAnyCase(char file, char rank);
 
+// Piece letters by colour and piece code, as FEN writes them and (white's)
+// as algebraic text names the pieces; '?' for the codes that are no piece.
+inline constexpr char PieceLetters[2][8] = {
+    {'?', 'P', 'N', 'B', 'R', 'Q', 'K', '?'},
+    {'?', 'p', 'n', 'b', 'r', 'q', 'k', '?'},
+};
+
+// The piece code of a letter of PieceLetters[colour]; NO_PIECE for any
+// other character.
+constexpr int PieceFromLetter(char letter, int colour) {
+    for (int piece = PAWN; piece <= KING; ++piece)
+        if (PieceLetters[colour][piece] == letter) return piece;
+    return NO_PIECE;
+}
+
+constexpr bool IsPromotionPiece(int piece) { return piece >= KNIGHT && piece <= QUEEN; }
+
 // 'n', 'b', 'r' or 'q'; 0 for any other piece.
 char PromotionLetter(int piece);
 // The piece of a lower-case promotion letter; NO_PIECE for any other.

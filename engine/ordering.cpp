@@ -101,7 +101,7 @@ void UpdateHistory(EngineBoard*, Move move, int depth, int ply) {
         Killer2[ply] = Killer1[ply];
         Killer1[ply] = move;
     }
-    const int d = depth / 60;
+    const int d = depth / ONE_PLY;
     i32& entry = HistoryTable[MoveFrom(move)][MoveTo(move)];
     entry += d * d;
     if (entry > 16000)
@@ -128,8 +128,7 @@ std::string MoveToSan(Move move, const MoveList* list) {
     if (piece == PAWN) {
         if (capture) text += FileLetter(from);
     } else {
-        static const char letters[8] = {'?', '?', 'N', 'B', 'R', 'Q', 'K', '?'};
-        text += letters[piece];
+        text += PieceLetters[WHITE][piece];
         // Name the from-square only as far as needed to tell it from every
         // other piece of the kind that reaches the same square.
         bool rival = false, sameFile = false, sameRank = false;
@@ -152,11 +151,10 @@ std::string MoveToSan(Move move, const MoveList* list) {
     if (capture) text += 'x';
     text += SquareNames[to];
     if (piece == PAWN) {
-        static const char promotions[6] = {0, 0, 'N', 'B', 'R', 'Q'};
         const int promo = MovePromotion(move);
-        if (promo >= KNIGHT && promo <= QUEEN) {
+        if (IsPromotionPiece(promo)) {
             text += '=';
-            text += promotions[promo];
+            text += PieceLetters[WHITE][promo];
         }
     }
     return text;

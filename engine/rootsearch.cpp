@@ -35,7 +35,7 @@ constexpr int PV_MAX_MOVES = 14;
 // Mate in n moves from the score: (32000 - |score|) / 2, fraction dropped.
 int MateMoves(int score) { return (MATE_SCORE - std::abs(score)) / 2; }
 
-bool IsMateScore(int score) { return std::abs(score) >= 31000; }
+bool IsMateScore(int score) { return std::abs(score) >= MATE_BOUND; }
 
 // Centiseconds since the search for this move began. (The clocks restart
 // MoveStartTick at every update, so it cannot serve here.)
@@ -129,7 +129,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     MoveList& list = GameBoard.List;
     const int side = GameBoard.Pos.SideToMove;
     const bool inCheck = InCheck(&GameBoard, &GameBoard.Pos, 1);
-    const int extension = inCheck ? 45 : 0;
+    const int extension = inCheck ? CHECK_EXTENSION : 0;
     display = display && host.PostThinking();
 
     if (generate) {
@@ -311,7 +311,7 @@ void Ponder() {
     while (IterationDepth < MAX_PLY && !StopSearch) {
         IterationDepth += 1;
         const int score = Search(&PonderBoard, &PonderBoard.Pos, IterationDepth * ONE_PLY, 2, -MATE_SCORE, MATE_SCORE);
-        if (std::abs(score) > 31000) break;
+        if (std::abs(score) > MATE_BOUND) break;
     }
 
     StopSearch = false;

@@ -46,6 +46,37 @@ bool SearchStopped() { return StopSearch.load(std::memory_order_relaxed) && !Sea
 
 namespace {
 
+// Depths are in sixtieths of a ply.
+constexpr int SINGLE_REPLY_EXTENSION = ONE_PLY;
+// A null move that lets the opponent mate shows a threat worth a deeper look.
+constexpr int MATE_THREAT_EXTENSION = 3 * ONE_PLY / 4;
+// The null move's own ply and two more; deep nodes with pieces to spare
+// (root piece material above NULL_MOVE_DEEP_MATERIAL) give up one more.
+constexpr int NULL_MOVE_REDUCTION = 3 * ONE_PLY;
+constexpr int NULL_MOVE_DEEP_REDUCTION = 4 * ONE_PLY;
+constexpr int NULL_MOVE_DEEP_DEPTH = 6 * ONE_PLY;
+constexpr int NULL_MOVE_DEEP_MATERIAL = 800;
+// Internal iterative deepening: a search this much shallower finds a move
+// to try first; when it fails low with more than two plies, a second one
+// at IID_RETRY_REDUCTION below the node with the window opened downwards.
+constexpr int IID_REDUCTION = 3 * ONE_PLY;
+constexpr int IID_RETRY_REDUCTION = 2 * ONE_PLY;
+// Futility pruning's material margins (centipawns, not depths): with two
+// plies left, and at the last ply.
+constexpr int EXTENDED_FUTILITY_MARGIN = 600;
+constexpr int FUTILITY_MARGIN = 300;
+// Recapturing on the same square a piece of about the same value (within
+// EVEN_TRADE_MARGIN centipawns) costs only a quarter ply.
+constexpr int EVEN_TRADE_MARGIN = 50;
+constexpr int EVEN_RECAPTURE_COST = ONE_PLY / 4;
+// The capture search leaves out captures that cannot bring the material
+// balance to within a pawn of alpha.
+constexpr int DELTA_MARGIN = 100;
+// Nodes between two looks at the clock and the messages; more often while
+// pondering, when only the messages are looked at.
+constexpr i64 POLL_NODES = 5000;
+constexpr i64 PONDER_POLL_NODES = 1000;
+
 // An endgame the recogniser knows ends the node with its score (a draw
 // scores 0), unless the side to move is in check.
 inline bool RecognisedEndgame(EngineBoard* root, const Position* pos, int* score) {
@@ -63,13 +94,13 @@ void TestTime() {
 
 void Poll() {
     if (!Pondering) {
-        if (NodeCount - LastPollNodeCount > 5000) {
+        if (NodeCount - LastPollNodeCount > POLL_NODES) {
             LastPollNodeCount = NodeCount;
             TestTime();
             if (InfiniteSearch) StopSearch = false;
             Host().ProcessMessages();
         }
-    } else if (NodeCount - LastPollNodeCount > 1000) {
+    } else if (NodeCount - LastPollNodeCount > PONDER_POLL_NODES) {
         LastPollNodeCount = NodeCount;
         Host().ProcessMessages();
     }
@@ -112,46 +143,48 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
         work.Pos.MoveCount[side] = n;
     }
 
-    int extension = (n == 1) ? 60 : 0;
+    int extension = (n == 1) ? SINGLE_REPLY_EXTENSION : 0;
     if (n == -1) {
         NodeCount -= 1;
         return MATE_SCORE - ply;
     }
     if (n == -2) return inCheck ? ply - MATE_SCORE : 0;
-    if (pos->FiftyMoveCounter > 99) return 0;
-    if (inCheck && extension == 0) extension = 45;
+    if (pos->FiftyMoveCounter >= FIFTY_MOVE_PLIES) return 0;
+    if (inCheck && extension == 0) extension = CHECK_EXTENSION;
 
     const bool pvNode = (alpha == RootAlpha && beta == RootBeta) || (alpha == -RootBeta && beta == -RootAlpha);
 
     // Null move.
     const int rootMaterial = root->Pos.PieceMaterial[side];
     if (!pvNode && !inCheck && !work.Pos.NullMoveMade && IterationDepth > 3 && rootMaterial > 0) {
-        const int nullDepth =
-            (depth > 360 && rootMaterial > 800) ? depth + extension - 240 : depth + extension - 180;
+        const int nullDepth = (depth > NULL_MOVE_DEEP_DEPTH && rootMaterial > NULL_MOVE_DEEP_MATERIAL)
+                                  ? depth + extension - NULL_MOVE_DEEP_REDUCTION
+                                  : depth + extension - NULL_MOVE_REDUCTION;
         MakeNullMove(root, &work.Pos);
         const int score = nullDepth >= ONE_PLY ? -Search(root, &work.Pos, nullDepth, ply + 1, -beta, -beta + 1)
                                                : -Quiesce(root, &work.Pos, nullDepth, ply + 1, -beta, -beta + 1);
         if (SearchStopped()) return 0;
         if (score >= beta) return score;
         UnmakeNullMove(root, &work.Pos);
-        if (score < -31000 && extension == 0) extension = 45;
+        if (score < -MATE_BOUND && extension == 0) extension = MATE_THREAT_EXTENSION;
     }
 
     // Internal iterative deepening for a PV node without a hash move.
-    if (pvNode && root->HashMove == 0 && depth > 180 && !work.Pos.NullMoveMade) {
-        const int s = Search(root, &work.Pos, depth - 180, ply, alpha, beta);
-        if (s <= alpha && depth - 180 > 120) Search(root, &work.Pos, depth - 120, ply, -MATE_SCORE, beta);
+    if (pvNode && root->HashMove == 0 && depth > IID_REDUCTION && !work.Pos.NullMoveMade) {
+        const int s = Search(root, &work.Pos, depth - IID_REDUCTION, ply, alpha, beta);
+        if (s <= alpha && depth - IID_REDUCTION > 2 * ONE_PLY)
+            Search(root, &work.Pos, depth - IID_RETRY_REDUCTION, ply, -MATE_SCORE, beta);
         root->HashMove = ProbeHashMove(keyLo, keyHi);
     }
 
     // Futility base.
     bool futile = false;
     int base = 0;
-    if (!pvNode && !inCheck && extension == 0 && ply > 1 && depth >= 120 && depth < 180) {
-        base = EvaluateMaterial(&root->Eval, pos) + 600;
+    if (!pvNode && !inCheck && extension == 0 && ply > 1 && depth >= 2 * ONE_PLY && depth < 3 * ONE_PLY) {
+        base = EvaluateMaterial(&root->Eval, pos) + EXTENDED_FUTILITY_MARGIN;
         futile = base <= alpha;
-    } else if (!pvNode && ply > 1 && !inCheck && depth < 120) {
-        base = EvaluateMaterial(&root->Eval, pos) + 300;
+    } else if (!pvNode && ply > 1 && !inCheck && depth < 2 * ONE_PLY) {
+        base = EvaluateMaterial(&root->Eval, pos) + FUTILITY_MARGIN;
         futile = base <= alpha;
     }
 
@@ -176,10 +209,10 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
         if (extension == 0 && MovePiece(m) == PAWN && (SecondAndSeventhRanks & Bit(MoveTo(m)))) {
             childDepth = depth;
         } else if (extension == 0 && IsCapture(m) && previousCapture && MoveTo(m) == MoveTo(previous) &&
-                   std::abs(PieceValue[MovePiece(m)] - PieceValue[MovePiece(previous)]) < 50) {
-            childDepth = depth - 15;
+                   std::abs(PieceValue[MovePiece(m)] - PieceValue[MovePiece(previous)]) < EVEN_TRADE_MARGIN) {
+            childDepth = depth - EVEN_RECAPTURE_COST;
         } else {
-            childDepth = depth + extension - 60;
+            childDepth = depth + extension - ONE_PLY;
         }
         if (ply > 2 * IterationDepth) childDepth = 0;
 
@@ -265,7 +298,7 @@ int Quiesce(EngineBoard* root, const Position* pos, int depth, int ply, int alph
         if (work.Pos.PieceMaterial[0] != 0 || work.Pos.PieceMaterial[1] != 0) {
             const int balance = (work.Pos.PawnMaterial[side] + work.Pos.PieceMaterial[side]) -
                                 (work.Pos.PawnMaterial[other] + work.Pos.PieceMaterial[other]);
-            delta = std::max(0, alpha - 100 - balance);
+            delta = std::max(0, alpha - DELTA_MARGIN - balance);
         }
         QuiesceMargin = delta;
         n = GenerateCaptures(&work);

@@ -6,6 +6,12 @@
 #include "types.h"
 
 constexpr int MATE_SCORE = 32000;
+// Scores beyond +-MATE_BOUND are mates: room for a mate 1000 plies deep,
+// far beyond any search, and above every static score.
+constexpr int MATE_BOUND = 31000;
+
+// A side in check searches three quarters of a ply deeper.
+constexpr int CHECK_EXTENSION = 3 * ONE_PLY / 4;
 
 // Poll bookkeeping and node counters (NodeCount itself is raised by make-move).
 extern i64 LastPollNodeCount;

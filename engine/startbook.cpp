@@ -19,18 +19,13 @@ StartBookSlot StartBookTable[START_BOOK_SLOTS];
 
 namespace {
 
-int PieceFromLetter(char ch) {
-    switch (ch) {
-        case 'N': return KNIGHT;
-        case 'B': return BISHOP;
-        case 'R': return ROOK;
-        case 'Q': return QUEEN;
-        case 'K': return KING;
-        default: return NO_PIECE;
-    }
+// The piece an upper-case letter names in algebraic text; the pawn has none.
+int SanPiece(char ch) {
+    const int piece = PieceFromLetter(ch, WHITE);
+    return piece == PAWN ? NO_PIECE : piece;
 }
 
-bool StartsMove(char ch) { return PieceFromLetter(ch) != NO_PIECE || (ch >= 'a' && ch <= 'h') || ch == 'O'; }
+bool StartsMove(char ch) { return SanPiece(ch) != NO_PIECE || (ch >= 'a' && ch <= 'h') || ch == 'O'; }
 
 char Lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch; }
 
@@ -85,7 +80,7 @@ BookLineResult ReadBookLine(const std::string& line, const BookLineVisitor& visi
         if (rest.empty()) return BookLineResult::Done;
 
         BookToken t;
-        if (const int piece = PieceFromLetter(rest.front()); piece != NO_PIECE) {
+        if (const int piece = SanPiece(rest.front()); piece != NO_PIECE) {
             t.piece = piece;
             rest.remove_prefix(1);
         }
@@ -132,9 +127,9 @@ BookLineResult ReadBookLine(const std::string& line, const BookLineVisitor& visi
             for (size_t i = 0; i + 2 < len; ++i) t.origin.push_back(Lower(text[i]));
             size_t used = len;
             if (text.size() >= len + 2 && text[len] == '=') {
-                const char p = text[len + 1];
-                if (p == 'N' || p == 'B' || p == 'R' || p == 'Q') {
-                    t.promotion = PieceFromLetter(p);
+                const int promotion = SanPiece(text[len + 1]);
+                if (IsPromotionPiece(promotion)) {
+                    t.promotion = promotion;
                     used += 2;
                 }
             }

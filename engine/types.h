@@ -32,7 +32,10 @@ constexpr int KING = 6;
 constexpr int MAX_MOVES = 256;
 constexpr int ONE_PLY = 60;
 constexpr int MAX_PLY = 50;
-constexpr int KEY_HISTORY_SIZE = 100;
+// The fifty-move rule draws after 100 plies without a capture or pawn move;
+// the key history spans those plies.
+constexpr int FIFTY_MOVE_PLIES = 100;
+constexpr int KEY_HISTORY_SIZE = FIFTY_MOVE_PLIES;
 
 // Game phases, in the order a game goes through them.
 constexpr int PHASE_OPENING = 0;

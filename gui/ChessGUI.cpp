@@ -771,7 +771,7 @@ void TfrmWinRovik::showEvent(QShowEvent* event) {
 void TfrmWinRovik::ResetGame() {
     // The game as played, also when the user has gone back in it.
     if (LearnResult >= 0) LearnGame(LastPly);
-    LearnResult = -1.0;
+    LearnResult = LEARN_NO_RESULT;
     PlyOffset = CurrentPly = ClockStartPly = LastPly = 0;
     ComputerColour = 1;
     GameBoard.Pos = StartPosition;

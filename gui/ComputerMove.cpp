@@ -37,6 +37,11 @@ QString NodeCountText(double value) { return QLocale(QLocale::English).toString(
 
 namespace {
 
+// The computer rewrites the record's slot of the game position before it
+// thinks only below this ply; the record itself holds HISTORY_SIZE plies.
+constexpr int RECORD_REFRESH_PLIES = 400;
+static_assert(RECORD_REFRESH_PLIES <= HISTORY_SIZE);
+
 // The name of the personality in use.
 QString PersonalityName() { return frmPersonality ? frmPersonality->cboxName->currentText() : "Morlaquin"; }
 
@@ -74,7 +79,7 @@ void TfrmWinRovik::ComputerMove() {
         SetTimerEnabled(tmrClock, true);
     }
     lblStatus->setText("  Thinking...");
-    if (CurrentPly < 400) PositionHistory[CurrentPly] = game;
+    if (CurrentPly < RECORD_REFRESH_PLIES) PositionHistory[CurrentPly] = game;
 
     // Time budget.
     const int type = TimeControlType;

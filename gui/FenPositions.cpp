@@ -72,7 +72,7 @@ int TfrmWinRovik::SetupFromFen(const std::string& text) {
     SetupStartPosition(trial.get());
     if (const int verdict = ReadFen(&trial->Pos, text); verdict < FEN_SET_UP) return verdict;
     ResetGame();
-    LearnResult = -2.0;
+    LearnResult = LEARN_DONE;
     ResetFields = 1;
     const int result = ReadFen(&GameBoard.Pos, text);
     PlyOffset = GameBoard.Pos.SideToMove == BLACK ? 1 : 0;

@@ -125,7 +125,7 @@ void TfrmWinRovik::LoadSelectedGame() {
         return;
     }
     ResetGame();
-    LearnResult = -2.0;  // a loaded game is never learned from
+    LearnResult = LEARN_DONE;  // a loaded game is never learned from
     LastMoveHighlight = false;
 
     // How the load ended: at the game's end; at a game from a set-up

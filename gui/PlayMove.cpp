@@ -171,7 +171,7 @@ int TfrmWinRovik::PlayMove(int index, bool guiUpdate, bool sendToProtocol) {
 
     const GameEnd end = JudgeGameEnd(board.Pos, check);
     if (end.result != PLAY_MOVED) {
-        if (end.result == PLAY_DRAWN && LearnResult == -1.0) LearnResult = 0.5;
+        if (end.result == PLAY_DRAWN && LearnResult == LEARN_NO_RESULT) LearnResult = 0.5;
         SetTimerEnabled(tmrClock, false);
         lblStatus->setText(end.status);
         if (ProtocolMode)
@@ -185,7 +185,7 @@ int TfrmWinRovik::PlayMove(int index, bool guiUpdate, bool sendToProtocol) {
     // Book learning, once a result is known.
     if (LearnResult >= 0) {
         LearnGame(CurrentPly);
-        LearnResult = -2.0;
+        LearnResult = LEARN_DONE;
     }
 
     // The mover's clock; the time before a game's first move is not charged.

@@ -60,27 +60,13 @@ std::string Upper(std::string s) {
 }
 
 int PromotionPiece(char c) {
-    switch (c) {
-        case 'N':
-            return KNIGHT;
-        case 'B':
-            return BISHOP;
-        case 'R':
-            return ROOK;
-        case 'Q':
-            return QUEEN;
-        default:
-            return 0;
-    }
+    const int piece = PieceFromLetter(c, WHITE);
+    return IsPromotionPiece(piece) ? piece : 0;
 }
 
 int PieceOfLetter(char c) {
-    switch (c) {
-        case 'K':
-            return KING;
-        default:
-            return PromotionPiece(c);
-    }
+    const int piece = PieceFromLetter(c, WHITE);
+    return piece == PAWN ? 0 : piece;
 }
 
 bool IsNameCharacter(int c) { return IsLetter(c) || IsDigit(c) || c == '_'; }

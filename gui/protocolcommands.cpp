@@ -229,7 +229,7 @@ const Keyword Keywords[] = {
      }},
     {"result",
      [](Context& c) {
-         if (c.line.find("1/2-1/2") != std::string::npos && LearnResult == -1.0) LearnResult = 0.5;
+         if (c.line.find("1/2-1/2") != std::string::npos && LearnResult == LEARN_NO_RESULT) LearnResult = 0.5;
          HumanVsHuman = true;
      },
      ProtocolInterrupt::Cancel},

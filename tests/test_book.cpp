@@ -162,7 +162,7 @@ protected:
 
 TEST_F(BookTest, StartPositionCodeIsLaidOutBitByBit) {
     BookRecord r;
-    EXPECT_EQ(bookclass::EncodePosition(&start_->Pos, &r), 1);
+    bookclass::EncodePosition(&start_->Pos, &r);
     EXPECT_EQ(r.Slot[0], 0u);
     EXPECT_EQ(r.Slot[1], 0u);
     // a1 white rook 1,1,1,0,1 then b1 white knight 1,1,0,1,1, least significant bit first.

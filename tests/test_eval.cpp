@@ -152,7 +152,7 @@ TEST_F(EvalTest, DrawishEndgamesAreScaledDown) {
     for (const auto& c : cases) {
         Load(c.fen, 2);
         int score = c.score;
-        EXPECT_EQ(ScaleDrawishEndgame(C(), P(), &score), 1);
+        ScaleDrawishEndgame(C(), P(), &score);
         EXPECT_EQ(score, c.expected) << c.fen;
     }
 }

@@ -366,13 +366,13 @@ TEST_F(DrawRules, NullMoveRoundTrip) {
     SetupStartPosition(&b);
     Play(b, "e2e4");
     const Position before = b.Pos;
-    EXPECT_EQ(MakeNullMove(&b, &b.Pos), 1);
+    MakeNullMove(&b, &b.Pos);
     EXPECT_EQ(b.Pos.SideToMove, WHITE);
     EXPECT_EQ(b.Pos.EpSquare, -1);
     EXPECT_EQ(b.Pos.NullMoveMade, 1);
     EXPECT_EQ(b.Pos.Key, ComputeHashKey(&b.Pos));
     EXPECT_EQ(b.Pos.FiftyMoveCounter, before.FiftyMoveCounter);
-    EXPECT_EQ(UnmakeNullMove(&b, &b.Pos), 1);
+    UnmakeNullMove(&b, &b.Pos);
     EXPECT_EQ(b.Pos.Key, before.Key);
     EXPECT_EQ(b.Pos.EpSquare, E3);
     EXPECT_EQ(b.Pos.SideToMove, BLACK);
