@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringDecoder>
-#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 
 #include "WindowLife.h"
 #include "dialogparts.h"
+#include "fontfit.h"
 #include "globals.h"
 #include "guiglobals.h"
 #include "messageboxes.h"
@@ -38,14 +38,6 @@ constexpr int SITE_COLUMN = 5;
 
 // The list lets the window repaint while it reads, this often at most.
 constexpr int REPAINT_MS = 40;
-
-// The character of choices that is widest in the font.
-QChar Widest(const QFontMetrics& fm, const QString& choices) {
-    QChar best = choices.front();
-    for (const QChar c : choices)
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best)) best = c;
-    return best;
-}
 
 // The widest dates Save Game writes (the system's short date format): each
 // month's, every digit the widest.
@@ -192,9 +184,7 @@ TfrmOpenGame::TfrmOpenGame(QWidget* parent) : QDialog(parent), GameOffsets(MAX_L
 
 void TfrmOpenGame::FitColumnsToFont() {
     const QFontMetrics fm(StringGrid1->font());
-    // The item view insets a cell's text by the focus frame's margin and one pixel on each side.
-    const int inset =
-        2 * (StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1) + 1;
+    const int inset = CellTextRoom(StringGrid1);
     auto cellWidth = [&](std::initializer_list<QString> texts) {
         int width = 0;
         for (const QString& t : texts) width = std::max(width, fm.horizontalAdvance(t) + inset);
@@ -223,15 +213,11 @@ void TfrmOpenGame::FitColumnsToFont() {
     // The stretched last column grows from its narrowest.
     StringGrid1->setColumnWidth(SITE_COLUMN, header->sectionSizeHint(SITE_COLUMN));
 
-    const int row = std::max(DESIGN_ROW_HEIGHT, fm.height());
-    StringGrid1->verticalHeader()->setMinimumSectionSize(row);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(row);
+    FitRowsToFont(StringGrid1, DESIGN_ROW_HEIGHT);
 
     // The form's width, or more when the columns before the last need it; at
     // its narrowest the last column still shows its header.
-    const int chrome = StringGrid1->verticalScrollBar()->sizeHint().width() +
-                       style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, StringGrid1) +
-                       2 * StringGrid1->frameWidth();
+    const int chrome = ViewChromeWidth(StringGrid1);
     setMinimumWidth(fixed + header->sectionSizeHint(SITE_COLUMN) + chrome);
     resize(std::max(width(), fixed + ColumnWidths[SITE_COLUMN] + chrome), height());
 }
