@@ -409,24 +409,19 @@ void PgnTagBlock::Add(std::string name) {
     AfterGap = false;
 }
 
-int ListPgnGames(PgnSource& source, const std::function<bool(const ListedGame&)>& onGame) {
+int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
+                 const std::function<bool(const ListedGame&)>& onGame) {
+    std::vector<std::string> wanted;
+    for (const std::string& name : tagNames) wanted.push_back(Upper(name));
     PgnGameReader reader(source);
     int count = 0;
     while (reader.NextGame()) {
         ListedGame game;
         game.Offset = reader.GameOffset();
+        game.Values.resize(wanted.size());
         for (const PgnTag& tag : reader.Tags()) {
-            const std::string name = Upper(tag.Name);
-            if (name == "WHITE")
-                game.White = tag.Value;
-            else if (name == "BLACK")
-                game.Black = tag.Value;
-            else if (name == "RESULT")
-                game.Result = tag.Value;
-            else if (name == "DATE")
-                game.Date = tag.Value;
-            else if (name == "SITE")
-                game.Site = tag.Value;
+            const auto slot = std::find(wanted.begin(), wanted.end(), Upper(tag.Name));
+            if (slot != wanted.end()) game.Values[static_cast<std::size_t>(slot - wanted.begin())] = tag.Value;
         }
         ++count;
         if (!onGame(game)) break;

@@ -109,17 +109,20 @@ private:
     bool AfterGap = false;
 };
 
-// The tags the game list shows of one tag block.
+// One tag block as a list shows it.
 struct ListedGame {
-    i64 Offset = 0;  // file position of the block's first tag pair
-    std::string White, Black, Result, Date, Site;
+    i64 Offset = 0;                   // file position of the block's first tag pair
+    std::vector<std::string> Values;  // of the tags asked for, in their order; empty for a tag it lacks
 };
 
 // Lists the games from the source's position to the end of the file with
 // PgnGameReader, reading each byte once, so that every listed game loads
-// from its offset as the listing read it. onGame returns false to stop the
-// listing. Returns the number of games passed to onGame.
-int ListPgnGames(PgnSource& source, const std::function<bool(const ListedGame&)>& onGame);
+// from its offset as the listing read it. tagNames (matched in any letter
+// case) are the tags whose values each game holds; a tag the block holds
+// twice gives its last value. onGame returns false to stop the listing.
+// Returns the number of games passed to onGame.
+int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
+                 const std::function<bool(const ListedGame&)>& onGame);
 
 // Reads a file's games in order from the source's position: each game's tag
 // block, then the words of its main line. The one reading of a file for

@@ -19,15 +19,14 @@ class QWidget;
 
 constexpr int MAX_LISTED_GAMES = 50000;
 
+// The tags the game list shows, in the order of its columns.
+const std::vector<std::string>& GameListTags();
+
 // The rows of the game list. Cells hold the file's bytes, shown as UTF-8,
 // or as Latin-1 where they are no UTF-8.
 class gamelistmodel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-
-    struct Row {
-        std::string White, Black, Result, Date, Site;
-    };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -35,14 +34,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Clear();
-    // Rows are added unseen; Publish shows those added since the last call.
-    void Add(Row row);
+    // Rows are added unseen, each the values of GameListTags; Publish shows
+    // those added since the last call.
+    void Add(std::vector<std::string> values);
     void Publish();
     // Cell text by column; row 0 is the first game.
     QString Text(int column, int row) const;
 
 private:
-    std::vector<Row> Rows;
+    std::vector<std::vector<std::string>> Rows;
     int Shown = 0;
 };
 

@@ -72,12 +72,19 @@ class PgnReaderTest : public QObject {
         return game;
     }
 
-    std::vector<ListedGame> List(const std::string& text) {
+    // A listed game with the tags the game list shows.
+    struct Listed {
+        i64 Offset = 0;
+        std::string White, Black, Result, Date, Site;
+    };
+    std::vector<Listed> List(const std::string& text) {
         PgnSource source;
-        std::vector<ListedGame> games;
+        std::vector<Listed> games;
         if (!source.Open(File(text).toStdString())) return games;
-        ListPgnGames(source, [&](const ListedGame& g) {
-            games.push_back(g);
+        // Names in other letter cases than the file's.
+        ListPgnGames(source, {"white", "BLACK", "Result", "date", "Site"}, [&](const ListedGame& g) {
+            if (g.Values.size() != 5) return false;
+            games.push_back({g.Offset, g.Values[0], g.Values[1], g.Values[2], g.Values[3], g.Values[4]});
             return true;
         });
         return games;
@@ -307,7 +314,7 @@ private slots:
         const std::string three = "\n[Event \"three\"]\n\n[WHITE \"Dora\"]\n% note\n; remark\n\n"
                                   "1. c4 {see [1]} [%clk 0:01:00]\n[%eval 3] c5 *\n";
         const std::string text = "\xEF\xBB\xBF" + one + two + three;
-        const std::vector<ListedGame> games = List(text);
+        const std::vector<Listed> games = List(text);
         QCOMPARE(games.size(), std::size_t{3});
         QCOMPARE(text.substr(static_cast<std::size_t>(games[0].Offset), 13), std::string("[Event \"one\"]"));
         QCOMPARE(text.substr(static_cast<std::size_t>(games[1].Offset), 14), std::string("[EVENT: \"two\"]"));
@@ -376,7 +383,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, whites);
         QStringList got;
-        for (const ListedGame& g : List(text.toStdString()))
+        for (const Listed& g : List(text.toStdString()))
             got << (g.White.empty() ? QString("-") : QString::fromStdString(g.White));
         QCOMPARE(got, whites);
     }
@@ -400,7 +407,7 @@ private slots:
                 for (int k = static_cast<int>(rng() % 5); k > 0; --k) text += textPieces[rng() % textPieces.size()];
                 text += rng() % 4 == 0 ? "\r\n" : "\n";
             }
-            const std::vector<ListedGame> games = List(text);
+            const std::vector<Listed> games = List(text);
             for (std::size_t g = 0; g < games.size(); ++g) {
                 const i64 next = g + 1 < games.size() ? games[g + 1].Offset : static_cast<i64>(text.size());
                 PgnSource source;
@@ -429,9 +436,9 @@ private slots:
     void listingAfterLongLines() {
         const std::string tagLine = "[Annotator \"" + std::string(300, 'a') + "\"]\n";
         const std::string game = "[Event \"e\"]\n" + tagLine + "[White \"w\"]\n\n" + Repeat("1. e4 e5 ", 20000) + "*\n";
-        const std::vector<ListedGame> games = List(game + game + game);
+        const std::vector<Listed> games = List(game + game + game);
         QCOMPARE(games.size(), std::size_t{3});
-        for (const ListedGame& g : games) QCOMPARE(g.White, std::string("w"));
+        for (const Listed& g : games) QCOMPARE(g.White, std::string("w"));
     }
 
     void gamesWithoutMovesBackToBack() {
@@ -446,7 +453,7 @@ private slots:
         PgnSource source;
         QVERIFY(source.Open(File(Repeat(game, 10)).toStdString()));
         int seen = 0;
-        QCOMPARE(ListPgnGames(source, [&](const ListedGame&) { return ++seen < 4; }), 4);
+        QCOMPARE(ListPgnGames(source, {}, [&](const ListedGame&) { return ++seen < 4; }), 4);
         QCOMPARE(seen, 4);
     }
 
@@ -465,13 +472,13 @@ private slots:
         QVERIFY(source.Open(path.toStdString()));
         QVERIFY(source.Seek(start));
         std::vector<ListedGame> games;
-        ListPgnGames(source, [&](const ListedGame& g) {
+        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
             games.push_back(g);
             return true;
         });
         QCOMPARE(games.size(), std::size_t{2});
         QCOMPARE(games[0].Offset, start + 1);
-        QCOMPARE(games[0].White, std::string("x"));
+        QCOMPARE(games[0].Values, Strings{"x"});
         QVERIFY(source.Seek(games[1].Offset));
         PgnGameReader reader(source);
         reader.NextGame();
