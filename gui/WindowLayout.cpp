@@ -93,8 +93,8 @@ void TfrmWinRovik::FitPanelsToFont() {
     const int think = CaptionPanelWidth(pnlThink, {score, points, "IN BOOK", san, "50/128"});
     const int last = CaptionPanelWidth(pnlLastMove, {san, score, points, "9,999,999,999", "99:59:59", "59.99s"});
     const int status = PanelChrome(Panel2) + TextWidth(lblStatus->fontMetrics(),
-                                                       {"   Moved: " + san, "  Thinking...", "White to move",
-                                                        "Black to move", "   Checkmate!", "   Stalemate!"});
+                                                       {STATUS_MOVED + san, STATUS_THINKING, STATUS_WHITE_TO_MOVE,
+                                                        STATUS_BLACK_TO_MOVE, STATUS_CHECKMATE, STATUS_STALEMATE});
     const int clocks = PanelChrome(Panel6) + TextWidth(lblWhiteTime->fontMetrics(), {"-00:00:00"});
     Panel10->setFixedWidth(std::max({DESIGN_PANEL_WIDTH, list, think, last, status, clocks}));
 
