@@ -1,5 +1,7 @@
 // The main window's start-up directory, move sound, exit, help, About and
 // debug-window items, and its destroy handler.
+#include "WindowLife.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
