@@ -83,6 +83,10 @@ std::string LocalPath(const QString& name) { return QFile::encodeName(name).toSt
 
 QString NotRegularFileText(const QString& name) { return "\"" + name + "\" is not a regular file."; }
 
+QString ReadErrorText(const QString& name, int error) {
+    return name + " could not be read further:\n" + QString::fromLocal8Bit(std::strerror(error));
+}
+
 bool IsReadableWave(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -309,7 +310,7 @@ bool PgnSource::Open(const std::string& path, bool* notRegular) {
     Data.assign(BLOCK_SIZE, 0);
     At = End = 0;
     BlockStart = 0;
-    Failed = false;
+    Error = 0;
     return true;
 }
 
@@ -317,12 +318,12 @@ bool PgnSource::Seek(i64 offset) {
     if (!File || offset < 0 || fseeko(File, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     BlockStart = offset;
     At = End = 0;
-    Failed = false;
+    Error = 0;
     return true;
 }
 
 bool PgnSource::Fill(std::size_t n) {
-    if (!File || Failed) return false;
+    if (!File || Error != 0) return false;
     if (At > 0) {
         std::memmove(Data.data(), Data.data() + At, End - At);
         BlockStart += static_cast<i64>(At);
@@ -333,7 +334,7 @@ bool PgnSource::Fill(std::size_t n) {
     while (End < n) {
         const std::size_t got = std::fread(Data.data() + End, 1, Data.size() - End, File);
         if (got == 0) {
-            if (std::ferror(File)) Failed = true;
+            if (std::ferror(File)) Error = errno != 0 ? errno : EIO;
             return false;
         }
         End += got;
@@ -415,7 +416,7 @@ int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
     for (const std::string& name : tagNames) wanted.push_back(Upper(name));
     PgnGameReader reader(source);
     int count = 0;
-    while (reader.NextGame()) {
+    while (reader.NextGame() && !source.ReadFailed()) {
         ListedGame game;
         game.Offset = reader.GameOffset();
         game.Values.resize(wanted.size());

@@ -46,8 +46,11 @@ public:
     // Takes the rest of the line and its end; a CR LF pair counts as two
     // line ends, an empty line between them.
     void SkipLine();
-    // A read failed (the end of the file is no failure).
-    bool ReadFailed() const { return Failed; }
+    // A read failed (the end of the file is no failure); Get, Peek and
+    // Available then take it for the end of the file.
+    bool ReadFailed() const { return Error != 0; }
+    // The errno of the failed read; 0 when none failed.
+    int ReadError() const { return Error; }
 
 private:
     // Makes at least n bytes available from At on, when the file has them.
@@ -60,7 +63,7 @@ private:
     std::size_t At = 0;
     std::size_t End = 0;
     i64 BlockStart = 0;  // file position of Data[0]
-    bool Failed = false;
+    int Error = 0;  // errno of a failed read
 };
 
 // One tag pair: "[Name value]", the name followed by a blank or a colon;
@@ -120,7 +123,9 @@ struct ListedGame {
 // from its offset as the listing read it. tagNames (matched in any letter
 // case) are the tags whose values each game holds; a tag the block holds
 // twice gives its last value. onGame returns false to stop the listing.
-// Returns the number of games passed to onGame.
+// A read error ends it as the end of the file does (the source's ReadFailed
+// tells them apart); a block the error cut short is not passed. Returns the
+// number of games passed to onGame.
 int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
                  const std::function<bool(const ListedGame&)>& onGame);
 

@@ -297,6 +297,12 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
     if (!StringGrid1->currentIndex().isValid()) StringGrid1->setCurrentIndex(GameList->index(0, 0));
     lblLimit->setVisible(more);
     setWindowTitle("Select Game to Open");
+    // The games read before a read error stay listed.
+    if (source.ReadFailed() && !ProtocolMode)
+        ShowMessageBox(this,
+                       "The list stops at game " + QLocale(QLocale::English).toString(row - 1) + ": " +
+                           ReadErrorText(fileName, source.ReadError()),
+                       "Error");
 }
 
 int TfrmOpenGame::RowCount() const { return GameList->rowCount() + 1; }

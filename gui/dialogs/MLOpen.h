@@ -69,7 +69,8 @@ public:
     // Fills the grid and GameOffsets from the file; "Error opening file!"
     // and the dialog closes when the file cannot be read or holds no game.
     // Of a file with more games the first MAX_LISTED_GAMES - 1 are listed
-    // and lblLimit says so.
+    // and lblLimit says so. A read error after the first game ends the list
+    // there, and a box says so.
     void LoadGameList(const QString& fileName);
 
     // Grid rows as the grid counts them: the header row and one per game.

@@ -4,10 +4,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "failingreads.h"
 #include "globals.h"
 #include "gui_fixture.h"
 #include "movegen.h"
@@ -446,6 +448,67 @@ private slots:
         const std::string game = "[Event: \"\"]\n[Site: \"\"]\n[Date: \"\"]\n[White: \"w\"]\n[Black: \"\"]\n"
                                  "[Result: \"\"]\n\n";
         QCOMPARE(List(game + game + game).size(), std::size_t{3});
+    }
+
+    // A read error in the middle of the file ends the listing as the file's
+    // end would, and the source tells it: the games read before it are
+    // listed, a block it cuts short is not. Games of 1000 bytes each, the
+    // error where the first read of the file ends.
+    void aReadErrorEndsTheListing_data() {
+        QTest::addColumn<bool>("cutInTags");
+        QTest::newRow("in a game's moves") << false;
+        QTest::newRow("in a game's tags") << true;
+    }
+
+    void aReadErrorEndsTheListing() {
+        QFETCH(bool, cutInTags);
+        constexpr int GAME_BYTES = 1000, GAMES = 200;
+        std::string text;
+        std::size_t tagsEnd = 0;  // the bytes of a game before its move text
+        for (int n = 0; n < GAMES; ++n) {
+            const std::string white = "[White \"w" + std::to_string(1000 + n) + "\"]\n";
+            const auto game = [&](std::size_t filler) {
+                return cutInTags ? white + "[Annotator \"" + std::string(filler, 'a') + "\"]\n\n1. e4 *\n"
+                                 : white + "\n1. e4 {" + std::string(filler, 'x') + "} e5 *\n\n";
+            };
+            const std::string whole = game(GAME_BYTES - game(0).size());
+            tagsEnd = whole.find("1. e4");
+            text += whole;
+        }
+        QCOMPARE(text.size(), std::size_t{GAMES * GAME_BYTES});
+        QTemporaryDir own;  // the file alone in its folder
+        const std::string path = own.filePath("unread.pgn").toStdString();
+        WriteWholeFile(own.filePath("unread.pgn"), text);
+
+        PgnSource source;
+        QVERIFY(source.Open(path));
+        const FailingReads failing(own.path().toStdString(), path);
+        if (!failing.Armed()) QSKIP(failing.Why().c_str());
+        std::vector<ListedGame> games;
+        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
+            games.push_back(g);
+            return true;
+        });
+        QVERIFY(source.ReadFailed());
+        QCOMPARE(source.ReadError(), EIO);
+        QCOMPARE(source.Get(), -1);
+
+        // The game the error cuts: in its tags or in its moves, as asked.
+        const long long readUpTo = FailingReads::ReadUpTo();
+        QVERIFY(readUpTo > 0 && readUpTo < GAMES * GAME_BYTES);
+        const auto cut = static_cast<int>(readUpTo / GAME_BYTES);
+        const auto into = static_cast<std::size_t>(readUpTo % GAME_BYTES);
+        QVERIFY2(cutInTags == (into < tagsEnd), "the error falls elsewhere");
+        QCOMPARE(static_cast<int>(games.size()), cutInTags ? cut : cut + 1);
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            QCOMPARE(games[g].Offset, static_cast<i64>(g * GAME_BYTES));
+            QCOMPARE(games[g].Values, Strings{"w" + std::to_string(1000 + g)});
+        }
+
+        // Unarmed, the end of the file is no failure.
+        QVERIFY(source.Open(path));
+        QCOMPARE(ListPgnGames(source, {}, [](const ListedGame&) { return true; }), GAMES);
+        QVERIFY(!source.ReadFailed());
     }
 
     void theListingStopsWhenAsked() {
