@@ -215,14 +215,6 @@ bool WholeTagPairsOnly(const At& at) {
     }
 }
 
-// A line of text read through at(k).
-auto LineBytes(const std::string& line, std::size_t from) {
-    return [&line, from](std::size_t k) {
-        const std::size_t i = from + k;
-        return i < line.size() && !IsLineEnd(line[i]) ? static_cast<int>(static_cast<unsigned char>(line[i])) : -1;
-    };
-}
-
 // The source's line from its position on, read through at(k) up to
 // TAG_LINE_LIMIT bytes: from the bytes at hand, read on where they end.
 class SourceLine {
@@ -260,12 +252,6 @@ bool CommentsOnly(const At& at) {
         if (at(k) < 0) return false;
         ++k;
     }
-}
-
-std::size_t FirstNonBlank(const std::string& line) {
-    std::size_t at = 0;
-    while (at < line.size() && IsBlank(line[at])) ++at;
-    return at;
 }
 
 // Passes a byte-order mark at the start of the file.
@@ -376,17 +362,6 @@ void PgnSource::SkipLine() {
 }
 
 // -------------------------------------------------------------------- tags
-
-bool ReadPgnTag(const std::string& line, PgnTag* tag) {
-    TagPairScan scan;
-    return ScanTagPair(LineBytes(line, FirstNonBlank(line)), tag, &scan);
-}
-
-bool IsTagPairLine(const std::string& line) {
-    std::size_t end = line.size();
-    while (end > 0 && IsBlank(line[end - 1])) --end;
-    return WholeTagPairsOnly(LineBytes(line.substr(0, end), FirstNonBlank(line)));
-}
 
 void PgnTagBlock::Clear() {
     First.clear();

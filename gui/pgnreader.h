@@ -63,35 +63,29 @@ private:
     std::size_t At = 0;
     std::size_t End = 0;
     i64 BlockStart = 0;  // file position of Data[0]
-    int Error = 0;  // errno of a failed read
+    int Error = 0;       // errno of a failed read
 };
 
 // One tag pair: "[Name value]", the name followed by a blank or a colon;
-// blanks may stand inside the brackets.
+// blanks may stand inside the brackets. A pair begins where a line's first
+// character other than blank or tab is "[" and, after any blanks, a letter
+// follows (more pairs may follow it on the line).
+//
+// A value written escaped, as Save Game writes it (\" and \\ for a quote and
+// a backslash inside it), ends at its first double quote that no backslash
+// escapes, when "]" and then the line's end or another tag pair follow it.
+// Otherwise the value was written unescaped (older files of the program,
+// other programs: it may hold quotes, or end in a backslash) and ends at the
+// first double quote followed by "]" and then the line's end or another tag
+// pair; failing that, at the first followed by "]" (move text follows the
+// pair); without such a quote it runs to the line's last double quote, or to
+// the line's end when there is no second one. \" and \\ inside a value are
+// undone, but for a backslash just before its closing quote. A pair without
+// quotes is its own value, "[" to "]".
 struct PgnTag {
     std::string Name;   // as written
-    std::string Value;  // in quotes, escapes undone (see ReadPgnTag)
+    std::string Value;  // in quotes, escapes undone
 };
-
-// Reads the first tag pair of a line: its first character other than blank
-// or tab is "[", then, after any blanks, a letter. False for any other
-// line. A value written escaped, as Save Game writes it (\" and \\ for a
-// quote and a backslash inside it), ends at its first double quote that no
-// backslash escapes, when "]" and then the line's end or another tag pair
-// follow it. Otherwise the value was written unescaped (older files of the
-// program, other programs: it may hold quotes, or end in a backslash) and
-// ends at the first double quote followed by "]" and then the line's end
-// or another tag pair; failing that, at the first followed by "]" (move
-// text follows the pair); without such a quote it runs to the line's last
-// double quote, or to the line's end when there is no second one. \" and
-// \\ inside a value are undone, but for a backslash just before its closing
-// quote. A pair without quotes is its own value, "[" to "]".
-bool ReadPgnTag(const std::string& line, PgnTag* tag);
-
-// The line holds nothing but whole tag pairs: each "[", a name (a colon
-// after it allowed), a blank, a quoted value and "]". Inside a comment or a
-// variation only such a line is taken for the next game's tags.
-bool IsTagPairLine(const std::string& line);
 
 // The names of a tag block so far, to tell where the next block begins: at
 // a tag the block already holds when lines other than tags came between,
@@ -140,7 +134,8 @@ int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
 // ";" to the line's end), variations, bracketed commands ("[%clk 0:01:00]")
 // and "%" escape lines are passed over; the next game's tags begin at a line
 // that starts with a tag pair, or inside a comment or a variation at a line
-// of whole tag pairs only.
+// of whole tag pairs only (each "[", a name, a colon after it allowed, a
+// blank, a quoted value and "]"; blanks around them).
 class PgnGameReader {
 public:
     explicit PgnGameReader(PgnSource& source) : Source(source) {}

@@ -151,16 +151,17 @@ private slots:
                                                                 << "Site" << "C:\\games\\";
     }
 
+    // The line as a file's first: the game's first tag, or no game.
     void tagLines() {
         QFETCH(QString, line);
         QFETCH(bool, isTag);
         QFETCH(QString, name);
         QFETCH(QString, value);
-        PgnTag tag;
-        QCOMPARE(ReadPgnTag(line.toStdString(), &tag), isTag);
+        const Game game = ReadGame(line.toStdString() + "\n\n1. e4 *\n");
+        QCOMPARE(!game.tags.empty(), isTag);
         if (!isTag) return;
-        QCOMPARE(QString::fromStdString(tag.Name), name);
-        QCOMPARE(QString::fromStdString(tag.Value), value);
+        QCOMPARE(QString::fromStdString(game.tags[0].Name), name);
+        QCOMPARE(QString::fromStdString(game.tags[0].Value), value);
     }
 
     void moveTokens_data() {
@@ -260,10 +261,15 @@ private slots:
         QTest::newRow("unescaped, a path, another pair after") << "[Site \"C:\\games\\\"] [White \"x\"]" << true;
     }
 
+    // Inside a comment or a variation, only a line of whole tag pairs begins
+    // the next game.
     void tagPairLines() {
         QFETCH(QString, line);
         QFETCH(bool, whole);
-        QCOMPARE(IsTagPairLine(line.toStdString()), whole);
+        for (const std::string opens : {"{", "("}) {
+            const std::string text = "[Event \"e\"]\n\n1. e4 " + opens + "\n" + line.toStdString() + "\n";
+            QVERIFY2(List(text).size() == (whole ? 2u : 1u), opens.c_str());
+        }
     }
 
     void moveTokens() {
