@@ -4,7 +4,8 @@
 // signal to the thread that read, before the read returns to it; the
 // handler then puts /proc/self/mem, positioned at address 0 where nothing
 // is mapped, in the place of every descriptor the process holds on the file.
-// One at a time; the file should be alone in its folder.
+// One at a time; the file should be alone in its folder, as the notice
+// comes of the first read of any file in it.
 #pragma once
 
 #include <fcntl.h>
@@ -18,7 +19,8 @@
 
 class FailingReads {
 public:
-    FailingReads(const std::string& folder, const std::string& file) {
+    explicit FailingReads(const std::string& file) {
+        const std::string folder = file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/') + 1);
         struct stat st{};
         if (stat(file.c_str(), &st) != 0) {
             why_ = "no file " + file;

@@ -744,8 +744,7 @@ private slots:
         const QString file = FileOfItsOwn(text);
         QVERIFY(!file.isEmpty());
         {
-            const FailingReads failing(QFile::encodeName(QFileInfo(file).path()).toStdString(),
-                                       QFile::encodeName(file).toStdString());
+            const FailingReads failing(QFile::encodeName(file).toStdString());
             if (!failing.Armed()) QSKIP(failing.Why().c_str());
             Open(file);
         }
@@ -972,8 +971,7 @@ private slots:
         frmSaveGame->edtFileName->setText("other.pgn");
         boxes.shown.clear();
         {
-            const FailingReads failing(QFile::encodeName(QFileInfo(file).path()).toStdString(),
-                                       QFile::encodeName(file).toStdString());
+            const FailingReads failing(QFile::encodeName(file).toStdString());
             if (!failing.Armed()) QSKIP(failing.Why().c_str());
             ProtocolMode = protocol;
             LoadRow(1);

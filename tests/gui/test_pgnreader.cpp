@@ -92,6 +92,16 @@ class PgnReaderTest : public QObject {
         return games;
     }
 
+    // The games from the source's position on, with their White tags.
+    static std::vector<ListedGame> ListWhites(PgnSource& source) {
+        std::vector<ListedGame> games;
+        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
+            games.push_back(g);
+            return true;
+        });
+        return games;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -488,13 +498,9 @@ private slots:
 
         PgnSource source;
         QVERIFY(source.Open(path));
-        const FailingReads failing(own.path().toStdString(), path);
+        const FailingReads failing(path);
         if (!failing.Armed()) QSKIP(failing.Why().c_str());
-        std::vector<ListedGame> games;
-        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
-            games.push_back(g);
-            return true;
-        });
+        const std::vector<ListedGame> games = ListWhites(source);
         QVERIFY(source.ReadFailed());
         QCOMPARE(source.ReadError(), EIO);
         QCOMPARE(source.Get(), -1);
@@ -540,11 +546,7 @@ private slots:
         PgnSource source;
         QVERIFY(source.Open(path.toStdString()));
         QVERIFY(source.Seek(start));
-        std::vector<ListedGame> games;
-        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
-            games.push_back(g);
-            return true;
-        });
+        const std::vector<ListedGame> games = ListWhites(source);
         QCOMPARE(games.size(), std::size_t{2});
         QCOMPARE(games[0].Offset, start + 1);
         QCOMPARE(games[0].Values, Strings{"x"});
