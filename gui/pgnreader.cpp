@@ -305,6 +305,7 @@ bool PgnSource::Seek(i64 offset) {
     BlockStart = offset;
     At = End = 0;
     Error = 0;
+    std::clearerr(File);  // a read error before is not this position's
     return true;
 }
 
