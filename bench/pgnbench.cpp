@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     PgnSource source;
     int games = 0;
     if (source.Open(QFile::encodeName(listPath).toStdString()))
-        games = ListPgnGames(source, [](const ListedGame&) { return true; });
+        games = ListPgnGames(source, GameListTags(), [](const ListedGame&) { return true; });
     const double readerSeconds = clock.nsecsElapsed() / 1e9;
 
     // The window's directory holds the piece sets the window starts with.

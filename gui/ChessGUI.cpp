@@ -795,7 +795,7 @@ void TfrmWinRovik::ResetGame() {
     for (QLabel* l : {lblLastTime, lblLastScore, lblLastNS, lblLastNodes, lblLastMove, lblLastDepth, lblScore,
                       lblDepth, lblCurrentMove, lblBestMove})
         l->setText(QString());
-    lblStatus->setText("White to move");
+    lblStatus->setText(STATUS_WHITE_TO_MOVE);
 }
 
 void TfrmWinRovik::TakeBackMove() {

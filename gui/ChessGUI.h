@@ -541,5 +541,19 @@ extern TfrmWinRovik* frmWinRovik;
 // Cell text of a white move: full-move number, separator, move text.
 QString WhiteMoveCellText(int p, int plyOffset, const std::string& san);
 
-// "White to move" or "Black to move".
+// The status line's texts.
+constexpr const char* STATUS_WHITE_TO_MOVE = "White to move";
+constexpr const char* STATUS_BLACK_TO_MOVE = "Black to move";
+constexpr const char* STATUS_THINKING = "  Thinking...";
+constexpr const char* STATUS_MOVED = "   Moved: ";  // the move follows
+constexpr const char* STATUS_CHECKMATE = "   Checkmate!";
+constexpr const char* STATUS_STALEMATE = "   Stalemate!";
+constexpr const char* STATUS_DRAW = "   Draw!";
+
+// STATUS_WHITE_TO_MOVE or STATUS_BLACK_TO_MOVE.
 QString SideToMoveText(const Position& pos);
+
+// The protocol's result line when the side to move is mated, and when it is
+// stalemated.
+const char* MateResultLine(int matedSide);
+constexpr const char* STALEMATE_RESULT_LINE = "1/2-1/2 {Stalemate}";

@@ -78,7 +78,7 @@ void TfrmWinRovik::ComputerMove() {
         MoveStartTick = start;
         SetTimerEnabled(tmrClock, true);
     }
-    lblStatus->setText("  Thinking...");
+    lblStatus->setText(STATUS_THINKING);
     if (CurrentPly < RECORD_REFRESH_PLIES) PositionHistory[CurrentPly] = game;
 
     // Time budget.
@@ -130,10 +130,7 @@ void TfrmWinRovik::ComputerMove() {
             more = DeepenOnce(&search);
             if (search.code == ROOT_CHECKMATED || search.code == ROOT_STALEMATE) {
                 if (ProtocolMode) {
-                    if (search.code == ROOT_STALEMATE)
-                        SendProtocolLine("1/2-1/2 {Stalemate}");
-                    else
-                        SendProtocolLine(side == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}");
+                    SendProtocolLine(search.code == ROOT_STALEMATE ? STALEMATE_RESULT_LINE : MateResultLine(side));
                 } else {
                     ShowMessageBox(this, search.code == ROOT_STALEMATE ? "Stalemate!!" : "Checkmate!!", "Result");
                     lblStatus->setText(" ");
@@ -166,7 +163,7 @@ void TfrmWinRovik::ComputerMove() {
         const Move best = list.Moves[0];
         const double elapsed = search.elapsedMs;
         const QString san = QString::fromStdString(MoveToSan(best, &list));
-        lblStatus->setText("   Moved: " + san);
+        lblStatus->setText(STATUS_MOVED + san);
         lblLastMove->setText(san);
         lblLastDepth->setText(QString::number(IterationDepth));
         lblLastNodes->setText(NodeCountText(static_cast<double>(NodeCount)));

@@ -36,12 +36,6 @@ int PlayPgnMove(TfrmWinRovik& window, const SanMove& san) {
     return PLAY_ILLEGAL;
 }
 
-// Where a load stopped before the end of the game's text, and why.
-QString StopText(int moveNumber, const std::string& word, bool illegal) {
-    return "The game stops at move " + QString::number(moveNumber) + ": \"" + QString::fromLatin1(word) + "\" is " +
-           (illegal ? "not a legal move here." : "no move.");
-}
-
 }  // namespace
 
 void TfrmWinRovik::ShowMovedPieceClick() { Toggled(ShowMovedPiece); }
@@ -130,21 +124,22 @@ void TfrmWinRovik::LoadSelectedGame() {
 
     // How the load ended: at the game's end; at a game from a set-up
     // position; at a word that is no move or at a move that cannot be played
-    // (both said, with the word); or where the game ends before its text
-    // does (a mate, a null move, a full record). A draw nobody claimed (a
-    // repetition, fifty moves) does not end it: every move the game holds is
-    // played.
-    enum class Ending { GameEnd, SetUp, NoMove, Illegal, Stopped };
+    // (both said, with the word); at a read error (said, with the reason); or
+    // where the game ends before its text does (a mate, a null move, a full
+    // record). A draw nobody claimed (a repetition, fifty moves) does not end
+    // it: every move the game holds is played.
+    enum class Ending { GameEnd, SetUp, NoMove, Illegal, Unread, Stopped };
     Ending ending = Ending::GameEnd;
     int played = PLAY_ILLEGAL;  // the result of the last move played
     std::string word;
     if (source.Seek(frmOpenGame->SelectedGameOffset)) {
         PgnGameReader game(source);
-        const bool found = game.NextGame();
+        // Tags or a word a read error cut short are not taken.
+        const bool found = game.NextGame() && !source.ReadFailed();
         if (found && game.SetsUpPosition()) {
             ending = Ending::SetUp;
         } else if (found) {
-            while (game.NextMove(&word)) {
+            while (game.NextMove(&word) && !source.ReadFailed()) {
                 if (IsNullMove(word)) {
                     ending = Ending::Stopped;
                     break;
@@ -168,6 +163,7 @@ void TfrmWinRovik::LoadSelectedGame() {
             }
         }
     }
+    if (source.ReadFailed()) ending = Ending::Unread;
 
     const bool loaded = CurrentPly > 0;
     LastMoveHighlight = loaded && ShowMovedPiece->isChecked();
@@ -179,18 +175,27 @@ void TfrmWinRovik::LoadSelectedGame() {
     ResetClocks();
     // The position the game ends in is mate or a draw.
     if (played == PLAY_DRAWN || played == PLAY_CHECKMATE) SetTimerEnabled(tmrClock, false);
-    if (ending == Ending::NoMove || ending == Ending::Illegal) {
+    // Why the load stopped before the end of the game's text.
+    QString why;
+    if (ending == Ending::NoMove || ending == Ending::Illegal)
+        why = "\"" + QString::fromLatin1(word) + "\" is " +
+              (ending == Ending::Illegal ? "not a legal move here." : "no move.");
+    else if (ending == Ending::Unread)
+        why = ReadErrorText(PgnFileName, source.ReadError());
+    if (!why.isEmpty()) {
         // With no move loaded the load failed, and says so first.
         if (!ProtocolMode)
             ShowMessageBox(this,
-                           (loaded ? QString() : QString("Error loading game!\n")) +
-                               StopText(CurrentPly / 2 + 1, word, ending == Ending::Illegal),
+                           (loaded ? QString() : QString("Error loading game!\n")) + "The game stops at move " +
+                               QString::number(CurrentPly / 2 + 1) + ": " + why,
                            "Error");
     } else if (!loaded && ending != Ending::Stopped) {
         ShowMessageBox(this, "Error loading game!", "Error");
     }
     FinishWorker();
-    if (loaded && ending != Ending::NoMove && ending != Ending::SetUp && frmSaveGame) {
+    // A plain save goes to the file, unless its game was read only in part
+    // (up to a word that is no move, or to a read error) or not at all.
+    if (loaded && ending != Ending::NoMove && ending != Ending::Unread && ending != Ending::SetUp && frmSaveGame) {
         frmSaveGame->edtFileName->setText(PgnFileName);
         frmSaveGame->dlgSaveGame->selectFile(PgnFileName);
         ResetFields = 0;

@@ -35,19 +35,19 @@ GameEnd JudgeGameEnd(const Position& pos, int check) {
     GameEnd end;
     if (check == ROOT_CHECKMATED) {
         end.result = PLAY_CHECKMATE;
-        end.line = pos.SideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
+        end.line = MateResultLine(pos.SideToMove);
         end.box = "Checkmate!";
-        end.status = "   Checkmate!";
+        end.status = STATUS_CHECKMATE;
         return end;
     }
     end.result = PLAY_DRAWN;
     if (check == ROOT_STALEMATE) {
-        end.line = "1/2-1/2 {Stalemate}";
+        end.line = STALEMATE_RESULT_LINE;
         end.box = "Stalemate!";
-        end.status = "   Stalemate!";
+        end.status = STATUS_STALEMATE;
         return end;
     }
-    end.status = "   Draw!";
+    end.status = STATUS_DRAW;
     const int draw = CheckDraw(&pos, 1);
     if (draw == DRAW_REPETITION) {
         end.line = "1/2-1/2 {Draw by repetition}";
@@ -70,7 +70,11 @@ GameEnd JudgeGameEnd(const Position& pos, int check) {
 
 }  // namespace
 
-QString SideToMoveText(const Position& pos) { return pos.SideToMove == BLACK ? "Black to move" : "White to move"; }
+QString SideToMoveText(const Position& pos) {
+    return pos.SideToMove == BLACK ? STATUS_BLACK_TO_MOVE : STATUS_WHITE_TO_MOVE;
+}
+
+const char* MateResultLine(int matedSide) { return matedSide == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}"; }
 
 void TfrmWinRovik::ShowPositionStatus() {
     if (ProtocolMode) return;  // no window to show it in

@@ -4,16 +4,14 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
-#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "ChessGUI.h"
+#include "fontfit.h"
 
 namespace {
 
@@ -21,14 +19,6 @@ constexpr int DESIGN_COLUMN_WIDTH = 55;   // the narrowest a move-list column ge
 constexpr int DESIGN_ROW_HEIGHT = 15;     // the lowest a move-list row gets
 constexpr int DESIGN_PANEL_WIDTH = 138;   // the narrowest the side panels get
 constexpr int MOVE_LIST_MIN_ROWS = 4;     // rows the move list shows at the smallest window
-
-// The character of choices that is widest in the font.
-QString Widest(const QFontMetrics& fm, const QString& choices) {
-    QChar best = choices.front();
-    for (const QChar c : choices)
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best)) best = c;
-    return QString(best);
-}
 
 // Width of the widest text as a label lays it out.
 int TextWidth(const QFontMetrics& fm, std::initializer_list<QString> texts) {
@@ -87,19 +77,14 @@ void TfrmWinRovik::FitPanelsToFont() {
     int white = 0;
     for (int p = 1; p < HISTORY_SIZE; p += 2)
         white = std::max(white, TextWidth(grid, {WhiteMoveCellText(p, 0, san.toStdString())}));
-    // The item view insets a cell's text by the focus frame's margin and one pixel on each side.
-    const int inset = 2 * (strMoves->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, strMoves) + 1);
-    const int whiteColumn = std::max(DESIGN_COLUMN_WIDTH, white + inset + 1);
-    const int blackColumn = std::max(DESIGN_COLUMN_WIDTH, TextWidth(grid, {san}) + inset + 1);
+    const int room = CellTextRoom(strMoves);
+    const int whiteColumn = std::max(DESIGN_COLUMN_WIDTH, white + room);
+    const int blackColumn = std::max(DESIGN_COLUMN_WIDTH, TextWidth(grid, {san}) + room);
     strMoves->setColumnWidth(0, whiteColumn);
     strMoves->setColumnWidth(1, blackColumn);
-    const int row = std::max(DESIGN_ROW_HEIGHT, grid.height());
-    strMoves->verticalHeader()->setMinimumSectionSize(row);
-    strMoves->verticalHeader()->setDefaultSectionSize(row);
+    const int row = FitRowsToFont(strMoves, DESIGN_ROW_HEIGHT);
     strMoves->setMinimumHeight(MOVE_LIST_MIN_ROWS * row + 2 * strMoves->frameWidth());
-    const int list = whiteColumn + blackColumn + strMoves->verticalScrollBar()->sizeHint().width() +
-                     strMoves->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, strMoves) +
-                     2 * strMoves->frameWidth() + PanelChrome(Panel5);
+    const int list = whiteColumn + blackColumn + ViewChromeWidth(strMoves) + PanelChrome(Panel5);
 
     // The panels above it.
     LetTextBeCut({lblStatus, lblPV, lblScore, lblBestMove, lblCurrentMove, lblDepth, lblLastMove, lblLastScore,
@@ -108,8 +93,8 @@ void TfrmWinRovik::FitPanelsToFont() {
     const int think = CaptionPanelWidth(pnlThink, {score, points, "IN BOOK", san, "50/128"});
     const int last = CaptionPanelWidth(pnlLastMove, {san, score, points, "9,999,999,999", "99:59:59", "59.99s"});
     const int status = PanelChrome(Panel2) + TextWidth(lblStatus->fontMetrics(),
-                                                       {"   Moved: " + san, "  Thinking...", "White to move",
-                                                        "Black to move", "   Checkmate!", "   Stalemate!"});
+                                                       {STATUS_MOVED + san, STATUS_THINKING, STATUS_WHITE_TO_MOVE,
+                                                        STATUS_BLACK_TO_MOVE, STATUS_CHECKMATE, STATUS_STALEMATE});
     const int clocks = PanelChrome(Panel6) + TextWidth(lblWhiteTime->fontMetrics(), {"-00:00:00"});
     Panel10->setFixedWidth(std::max({DESIGN_PANEL_WIDTH, list, think, last, status, clocks}));
 

@@ -1,5 +1,7 @@
 // The main window's start-up directory, move sound, exit, help, About and
 // debug-window items, and its destroy handler.
+#include "WindowLife.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +82,10 @@ std::string UserFilePath(const std::string& startupDir, const std::string& userD
 std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 QString NotRegularFileText(const QString& name) { return "\"" + name + "\" is not a regular file."; }
+
+QString ReadErrorText(const QString& name, int error) {
+    return name + " could not be read further:\n" + QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool IsReadableWave(const QString& path) {
     QFile f(path);

@@ -34,5 +34,9 @@ std::string LocalPath(const QString& name);
 // a device, a folder), which is neither read nor written.
 QString NotRegularFileText(const QString& name);
 
+// What a box says of a file whose reading failed before its end: the name
+// and the system's reason for the errno.
+QString ReadErrorText(const QString& name, int error);
+
 // The file is a readable wave file (RIFF header, a format and a data chunk).
 bool IsReadableWave(const QString& path);

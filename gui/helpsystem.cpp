@@ -17,11 +17,11 @@ void SetHelpFile(const QString& path) { helpFile = path; }
 
 QString HelpFile() { return helpFile; }
 
-bool ShowHelpContents() {
+void ShowHelpContents() {
     const QFileInfo info(helpFile);
     if (!info.isFile() || !info.isReadable()) {
         ShowMessageBox(QApplication::activeWindow(), "Cannot open the help file \"" + helpFile + "\".", "Error");
-        return false;
+        return;
     }
     if (!helpWindow) {
         helpWindow = new QTextBrowser;
@@ -43,9 +43,6 @@ bool ShowHelpContents() {
     helpWindow->show();
     helpWindow->raise();
     helpWindow->activateWindow();
-    return true;
 }
 
 void QuitHelp() { delete helpWindow.data(); }
-
-QTextBrowser* HelpWindow() { return helpWindow.data(); }

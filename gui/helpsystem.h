@@ -5,17 +5,12 @@
 
 #include <QString>
 
-class QTextBrowser;
-
 void SetHelpFile(const QString& path);
 QString HelpFile();
 
 // Shows the help file's contents; when the file cannot be read, says so in
-// a message box and returns false.
-bool ShowHelpContents();
+// a message box.
+void ShowHelpContents();
 
 // Closes the help window (at exit).
 void QuitHelp();
-
-// The help window while it exists, else nullptr.
-QTextBrowser* HelpWindow();

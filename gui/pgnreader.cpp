@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -200,14 +201,6 @@ bool WholeTagPairsOnly(const At& at) {
     }
 }
 
-// A line of text read through at(k).
-auto LineBytes(const std::string& line, std::size_t from) {
-    return [&line, from](std::size_t k) {
-        const std::size_t i = from + k;
-        return i < line.size() && !IsLineEnd(line[i]) ? static_cast<int>(static_cast<unsigned char>(line[i])) : -1;
-    };
-}
-
 // The source's line from its position on, read through at(k) up to
 // TAG_LINE_LIMIT bytes: from the bytes at hand, read on where they end.
 class SourceLine {
@@ -245,12 +238,6 @@ bool CommentsOnly(const At& at) {
         if (at(k) < 0) return false;
         ++k;
     }
-}
-
-std::size_t FirstNonBlank(const std::string& line) {
-    std::size_t at = 0;
-    while (at < line.size() && IsBlank(line[at])) ++at;
-    return at;
 }
 
 // Passes a byte-order mark at the start of the file.
@@ -295,7 +282,7 @@ bool PgnSource::Open(const std::string& path, bool* notRegular) {
     Data.assign(BLOCK_SIZE, 0);
     At = End = 0;
     BlockStart = 0;
-    Failed = false;
+    Error = 0;
     return true;
 }
 
@@ -303,12 +290,13 @@ bool PgnSource::Seek(i64 offset) {
     if (!File || offset < 0 || fseeko(File, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     BlockStart = offset;
     At = End = 0;
-    Failed = false;
+    Error = 0;
+    std::clearerr(File);  // a read error before is not this position's
     return true;
 }
 
 bool PgnSource::Fill(std::size_t n) {
-    if (!File || Failed) return false;
+    if (!File || Error != 0) return false;
     if (At > 0) {
         std::memmove(Data.data(), Data.data() + At, End - At);
         BlockStart += static_cast<i64>(At);
@@ -319,7 +307,7 @@ bool PgnSource::Fill(std::size_t n) {
     while (End < n) {
         const std::size_t got = std::fread(Data.data() + End, 1, Data.size() - End, File);
         if (got == 0) {
-            if (std::ferror(File)) Failed = true;
+            if (std::ferror(File)) Error = errno != 0 ? errno : EIO;
             return false;
         }
         End += got;
@@ -362,17 +350,6 @@ void PgnSource::SkipLine() {
 
 // -------------------------------------------------------------------- tags
 
-bool ReadPgnTag(const std::string& line, PgnTag* tag) {
-    TagPairScan scan;
-    return ScanTagPair(LineBytes(line, FirstNonBlank(line)), tag, &scan);
-}
-
-bool IsTagPairLine(const std::string& line) {
-    std::size_t end = line.size();
-    while (end > 0 && IsBlank(line[end - 1])) --end;
-    return WholeTagPairsOnly(LineBytes(line.substr(0, end), FirstNonBlank(line)));
-}
-
 void PgnTagBlock::Clear() {
     First.clear();
     // A block of many tags leaves a large table: it goes, not kept to be cleared for every block after.
@@ -395,24 +372,19 @@ void PgnTagBlock::Add(std::string name) {
     AfterGap = false;
 }
 
-int ListPgnGames(PgnSource& source, const std::function<bool(const ListedGame&)>& onGame) {
+int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
+                 const std::function<bool(const ListedGame&)>& onGame) {
+    std::vector<std::string> wanted;
+    for (const std::string& name : tagNames) wanted.push_back(Upper(name));
     PgnGameReader reader(source);
     int count = 0;
-    while (reader.NextGame()) {
+    while (reader.NextGame() && !source.ReadFailed()) {
         ListedGame game;
         game.Offset = reader.GameOffset();
+        game.Values.resize(wanted.size());
         for (const PgnTag& tag : reader.Tags()) {
-            const std::string name = Upper(tag.Name);
-            if (name == "WHITE")
-                game.White = tag.Value;
-            else if (name == "BLACK")
-                game.Black = tag.Value;
-            else if (name == "RESULT")
-                game.Result = tag.Value;
-            else if (name == "DATE")
-                game.Date = tag.Value;
-            else if (name == "SITE")
-                game.Site = tag.Value;
+            const auto slot = std::find(wanted.begin(), wanted.end(), Upper(tag.Name));
+            if (slot != wanted.end()) game.Values[static_cast<std::size_t>(slot - wanted.begin())] = tag.Value;
         }
         ++count;
         if (!onGame(game)) break;

@@ -46,8 +46,11 @@ public:
     // Takes the rest of the line and its end; a CR LF pair counts as two
     // line ends, an empty line between them.
     void SkipLine();
-    // A read failed (the end of the file is no failure).
-    bool ReadFailed() const { return Failed; }
+    // A read failed (the end of the file is no failure); Get, Peek and
+    // Available then take it for the end of the file.
+    bool ReadFailed() const { return Error != 0; }
+    // The errno of the failed read; 0 when none failed.
+    int ReadError() const { return Error; }
 
 private:
     // Makes at least n bytes available from At on, when the file has them.
@@ -60,35 +63,29 @@ private:
     std::size_t At = 0;
     std::size_t End = 0;
     i64 BlockStart = 0;  // file position of Data[0]
-    bool Failed = false;
+    int Error = 0;       // errno of a failed read
 };
 
 // One tag pair: "[Name value]", the name followed by a blank or a colon;
-// blanks may stand inside the brackets.
+// blanks may stand inside the brackets. A pair begins where a line's first
+// character other than blank or tab is "[" and, after any blanks, a letter
+// follows (more pairs may follow it on the line).
+//
+// A value written escaped, as Save Game writes it (\" and \\ for a quote and
+// a backslash inside it), ends at its first double quote that no backslash
+// escapes, when "]" and then the line's end or another tag pair follow it.
+// Otherwise the value was written unescaped (older files of the program,
+// other programs: it may hold quotes, or end in a backslash) and ends at the
+// first double quote followed by "]" and then the line's end or another tag
+// pair; failing that, at the first followed by "]" (move text follows the
+// pair); without such a quote it runs to the line's last double quote, or to
+// the line's end when there is no second one. \" and \\ inside a value are
+// undone, but for a backslash just before its closing quote. A pair without
+// quotes is its own value, "[" to "]".
 struct PgnTag {
     std::string Name;   // as written
-    std::string Value;  // in quotes, escapes undone (see ReadPgnTag)
+    std::string Value;  // in quotes, escapes undone
 };
-
-// Reads the first tag pair of a line: its first character other than blank
-// or tab is "[", then, after any blanks, a letter. False for any other
-// line. A value written escaped, as Save Game writes it (\" and \\ for a
-// quote and a backslash inside it), ends at its first double quote that no
-// backslash escapes, when "]" and then the line's end or another tag pair
-// follow it. Otherwise the value was written unescaped (older files of the
-// program, other programs: it may hold quotes, or end in a backslash) and
-// ends at the first double quote followed by "]" and then the line's end
-// or another tag pair; failing that, at the first followed by "]" (move
-// text follows the pair); without such a quote it runs to the line's last
-// double quote, or to the line's end when there is no second one. \" and
-// \\ inside a value are undone, but for a backslash just before its closing
-// quote. A pair without quotes is its own value, "[" to "]".
-bool ReadPgnTag(const std::string& line, PgnTag* tag);
-
-// The line holds nothing but whole tag pairs: each "[", a name (a colon
-// after it allowed), a blank, a quoted value and "]". Inside a comment or a
-// variation only such a line is taken for the next game's tags.
-bool IsTagPairLine(const std::string& line);
 
 // The names of a tag block so far, to tell where the next block begins: at
 // a tag the block already holds when lines other than tags came between,
@@ -109,17 +106,22 @@ private:
     bool AfterGap = false;
 };
 
-// The tags the game list shows of one tag block.
+// One tag block as a list shows it.
 struct ListedGame {
-    i64 Offset = 0;  // file position of the block's first tag pair
-    std::string White, Black, Result, Date, Site;
+    i64 Offset = 0;                   // file position of the block's first tag pair
+    std::vector<std::string> Values;  // of the tags asked for, in their order; empty for a tag it lacks
 };
 
 // Lists the games from the source's position to the end of the file with
 // PgnGameReader, reading each byte once, so that every listed game loads
-// from its offset as the listing read it. onGame returns false to stop the
-// listing. Returns the number of games passed to onGame.
-int ListPgnGames(PgnSource& source, const std::function<bool(const ListedGame&)>& onGame);
+// from its offset as the listing read it. tagNames (matched in any letter
+// case) are the tags whose values each game holds; a tag the block holds
+// twice gives its last value. onGame returns false to stop the listing.
+// A read error ends it as the end of the file does (the source's ReadFailed
+// tells them apart); a block the error cut short is not passed. Returns the
+// number of games passed to onGame.
+int ListPgnGames(PgnSource& source, const std::vector<std::string>& tagNames,
+                 const std::function<bool(const ListedGame&)>& onGame);
 
 // Reads a file's games in order from the source's position: each game's tag
 // block, then the words of its main line. The one reading of a file for
@@ -132,7 +134,8 @@ int ListPgnGames(PgnSource& source, const std::function<bool(const ListedGame&)>
 // ";" to the line's end), variations, bracketed commands ("[%clk 0:01:00]")
 // and "%" escape lines are passed over; the next game's tags begin at a line
 // that starts with a tag pair, or inside a comment or a variation at a line
-// of whole tag pairs only.
+// of whole tag pairs only (each "[", a name, a colon after it allowed, a
+// blank, a quoted value and "]"; blanks around them).
 class PgnGameReader {
 public:
     explicit PgnGameReader(PgnSource& source) : Source(source) {}

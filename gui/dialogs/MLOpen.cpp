@@ -11,17 +11,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringDecoder>
-#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "WindowLife.h"
 #include "dialogparts.h"
+#include "fontfit.h"
 #include "globals.h"
 #include "guiglobals.h"
 #include "messageboxes.h"
@@ -31,21 +32,10 @@ TfrmOpenGame* frmOpenGame = nullptr;
 
 namespace {
 
-const std::array<const char*, 6> Headers = {"Game", "White", "Black", "Result", "Date", "Site"};
-const std::array<int, 6> ColumnWidths = {43, 108, 114, 55, 62, 86};
 constexpr int DESIGN_ROW_HEIGHT = 15;
-constexpr int SITE_COLUMN = 5;
 
 // The list lets the window repaint while it reads, this often at most.
 constexpr int REPAINT_MS = 40;
-
-// The character of choices that is widest in the font.
-QChar Widest(const QFontMetrics& fm, const QString& choices) {
-    QChar best = choices.front();
-    for (const QChar c : choices)
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best)) best = c;
-    return best;
-}
 
 // The widest dates Save Game writes (the system's short date format): each
 // month's, every digit the widest.
@@ -61,6 +51,67 @@ std::vector<QString> SavedDateShapes(QChar digit) {
     return shapes;
 }
 
+// The view's font, as a column's width is fitted to it.
+struct CellFont {
+    QFontMetrics Metrics;
+    QFontMetricsF Exact;  // the fractional widths the view lays a text out at
+    int Room;             // what a cell adds to its text's width
+    QChar Digit;          // the widest digit
+};
+
+// Width of a cell that shows the widest of the texts.
+int CellWidth(const CellFont& font, std::initializer_list<QString> texts) {
+    int width = 0;
+    for (const QString& t : texts) width = std::max(width, font.Metrics.horizontalAdvance(t) + font.Room);
+    return width;
+}
+
+int NumberWidth(const CellFont& font) {
+    return CellWidth(font, {QString(QString::number(MAX_LISTED_GAMES - 1).size(), font.Digit)});
+}
+
+int ResultWidth(const CellFont& font) { return CellWidth(font, {"1/2-1/2", "1-0", "0-1", "*"}); }
+
+// Saved dates and the standard's, widest digits and unknown: rounded up.
+int DateWidth(const CellFont& font) {
+    const QString d = font.Digit;
+    std::vector<QString> dates = SavedDateShapes(font.Digit);
+    dates.push_back(d + d + d + d + "." + d + d + "." + d + d);
+    dates.push_back("????.??.??");
+    int width = 0;
+    for (const QString& date : dates)
+        width = std::max(width, static_cast<int>(std::ceil(font.Exact.horizontalAdvance(date))) + font.Room);
+    return width;
+}
+
+// The game list's columns, left to right; the last stretches over what the
+// others leave of the view.
+struct Column {
+    const char* Header;
+    int Width;                           // as designed: the narrowest it gets (the last: its share of the form)
+    const char* Tag;                     // the tag its cells show; nullptr: the game's number
+    int (*FixedTexts)(const CellFont&);  // the width its fixed texts need whole; nullptr: none
+};
+
+constexpr std::array<Column, 6> COLUMNS = {{
+    {"Game", 43, nullptr, NumberWidth},
+    {"White", 108, "White", nullptr},
+    {"Black", 114, "Black", nullptr},
+    {"Result", 55, "Result", ResultWidth},
+    {"Date", 62, "Date", DateWidth},
+    {"Site", 86, "Site", nullptr},
+}};
+constexpr int COLUMN_COUNT = static_cast<int>(COLUMNS.size());
+constexpr int LAST_COLUMN = COLUMN_COUNT - 1;
+
+// The place of the column's tag in GameListTags.
+std::size_t TagSlot(int column) {
+    std::size_t slot = 0;
+    for (int c = 0; c < column; ++c)
+        if (COLUMNS[static_cast<std::size_t>(c)].Tag) ++slot;
+    return slot;
+}
+
 QString FileText(const std::string& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -69,13 +120,21 @@ QString FileText(const std::string& bytes) {
 
 }  // namespace
 
+const std::vector<std::string>& GameListTags() {
+    static const std::vector<std::string> tags = [] {
+        std::vector<std::string> names;
+        for (const Column& column : COLUMNS)
+            if (column.Tag) names.emplace_back(column.Tag);
+        return names;
+    }();
+    return tags;
+}
+
 // ------------------------------------------------------------------ model
 
 int gamelistmodel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Shown; }
 
-int gamelistmodel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(Headers.size());
-}
+int gamelistmodel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 
 QVariant gamelistmodel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
@@ -83,31 +142,15 @@ QVariant gamelistmodel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant gamelistmodel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= static_cast<int>(Headers.size()))
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= COLUMN_COUNT)
         return QVariant();
-    return QString(Headers[static_cast<std::size_t>(section)]);
+    return QString(COLUMNS[static_cast<std::size_t>(section)].Header);
 }
 
 QString gamelistmodel::Text(int column, int row) const {
-    if (row < 0 || row >= Shown) return QString();
-    const Row& r = Rows[static_cast<std::size_t>(row)];
-    switch (column) {
-        case 0:
-            return QString::number(row + 1);
-        case 1:
-            return FileText(r.White);
-        case 2:
-            return FileText(r.Black);
-        case 3:
-            return FileText(r.Result);
-        case 4:
-            return FileText(r.Date);
-        case 5:
-            return FileText(r.Site);
-        default:
-            return QString();
-    }
+    if (row < 0 || row >= Shown || column < 0 || column >= COLUMN_COUNT) return QString();
+    if (!COLUMNS[static_cast<std::size_t>(column)].Tag) return QString::number(row + 1);
+    return FileText(Rows[static_cast<std::size_t>(row)][TagSlot(column)]);
 }
 
 void gamelistmodel::Clear() {
@@ -117,7 +160,7 @@ void gamelistmodel::Clear() {
     endResetModel();
 }
 
-void gamelistmodel::Add(Row row) { Rows.push_back(std::move(row)); }
+void gamelistmodel::Add(std::vector<std::string> values) { Rows.push_back(std::move(values)); }
 
 void gamelistmodel::Publish() {
     const int total = static_cast<int>(Rows.size());
@@ -192,48 +235,25 @@ TfrmOpenGame::TfrmOpenGame(QWidget* parent) : QDialog(parent), GameOffsets(MAX_L
 
 void TfrmOpenGame::FitColumnsToFont() {
     const QFontMetrics fm(StringGrid1->font());
-    // The item view insets a cell's text by the focus frame's margin and one pixel on each side.
-    const int inset =
-        2 * (StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1) + 1;
-    auto cellWidth = [&](std::initializer_list<QString> texts) {
-        int width = 0;
-        for (const QString& t : texts) width = std::max(width, fm.horizontalAdvance(t) + inset);
-        return width;
-    };
-    const QString digit = Widest(fm, "0123456789");
-    const QString number = QString(QString::number(MAX_LISTED_GAMES - 1).size(), digit.front());
-    std::vector<QString> dates = SavedDateShapes(digit.front());
-    dates.push_back(QString(4, digit.front()) + "." + digit + digit + "." + digit + digit);
-    dates.push_back("????.??.??");
-    // The view lays a text out at its fractional width: the dates' rounded up.
-    const QFontMetricsF exact(StringGrid1->font());
-    int dateWidth = 0;
-    for (const QString& date : dates)
-        dateWidth = std::max(dateWidth, static_cast<int>(std::ceil(exact.horizontalAdvance(date))) + inset);
-    const std::array<int, SITE_COLUMN> texts = {cellWidth({number}), 0, 0, cellWidth({"1/2-1/2", "1-0", "0-1", "*"}),
-                                                dateWidth};
+    const CellFont font{fm, QFontMetricsF(StringGrid1->font()), CellTextRoom(StringGrid1), Widest(fm, "0123456789")};
     QHeaderView* header = StringGrid1->horizontalHeader();
     int fixed = 0;  // the columns before the last
-    for (int c = 0; c < SITE_COLUMN; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        const int width = std::max({ColumnWidths[i], texts[i], header->sectionSizeHint(c)});
+    for (int c = 0; c < LAST_COLUMN; ++c) {
+        const Column& column = COLUMNS[static_cast<std::size_t>(c)];
+        const int width =
+            std::max({column.Width, column.FixedTexts ? column.FixedTexts(font) : 0, header->sectionSizeHint(c)});
         StringGrid1->setColumnWidth(c, width);
         fixed += width;
     }
     // The stretched last column grows from its narrowest.
-    StringGrid1->setColumnWidth(SITE_COLUMN, header->sectionSizeHint(SITE_COLUMN));
-
-    const int row = std::max(DESIGN_ROW_HEIGHT, fm.height());
-    StringGrid1->verticalHeader()->setMinimumSectionSize(row);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(row);
+    StringGrid1->setColumnWidth(LAST_COLUMN, header->sectionSizeHint(LAST_COLUMN));
+    FitRowsToFont(StringGrid1, DESIGN_ROW_HEIGHT);
 
     // The form's width, or more when the columns before the last need it; at
     // its narrowest the last column still shows its header.
-    const int chrome = StringGrid1->verticalScrollBar()->sizeHint().width() +
-                       style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, StringGrid1) +
-                       2 * StringGrid1->frameWidth();
-    setMinimumWidth(fixed + header->sectionSizeHint(SITE_COLUMN) + chrome);
-    resize(std::max(width(), fixed + ColumnWidths[SITE_COLUMN] + chrome), height());
+    const int chrome = ViewChromeWidth(StringGrid1);
+    setMinimumWidth(fixed + header->sectionSizeHint(LAST_COLUMN) + chrome);
+    resize(std::max(width(), fixed + COLUMNS[LAST_COLUMN].Width + chrome), height());
 }
 
 TfrmOpenGame::~TfrmOpenGame() {
@@ -251,13 +271,13 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
     if (source.Open(LocalPath(fileName), &notRegular)) {
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
-        ListPgnGames(source, [&](const ListedGame& game) {
+        ListPgnGames(source, GameListTags(), [&](const ListedGame& game) {
             if (row == MAX_LISTED_GAMES) {
                 more = true;
                 return false;
             }
             GameOffsets[static_cast<std::size_t>(row)] = game.Offset;
-            GameList->Add({game.White, game.Black, game.Result, game.Date, game.Site});
+            GameList->Add(game.Values);
             if (row % 30 == 0 && sinceRepaint.elapsed() >= REPAINT_MS) {
                 GameList->Publish();
                 QCoreApplication::processEvents();
@@ -277,12 +297,18 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
     if (!StringGrid1->currentIndex().isValid()) StringGrid1->setCurrentIndex(GameList->index(0, 0));
     lblLimit->setVisible(more);
     setWindowTitle("Select Game to Open");
+    // The games read before a read error stay listed.
+    if (source.ReadFailed() && !ProtocolMode)
+        ShowMessageBox(this,
+                       "The list stops at game " + QLocale(QLocale::English).toString(row - 1) + ": " +
+                           ReadErrorText(fileName, source.ReadError()),
+                       "Error");
 }
 
 int TfrmOpenGame::RowCount() const { return GameList->rowCount() + 1; }
 
 QString TfrmOpenGame::Cell(int column, int row) const {
-    if (row == 0) return column >= 0 && column < static_cast<int>(Headers.size()) ? Headers[column] : "";
+    if (row == 0) return column >= 0 && column < COLUMN_COUNT ? COLUMNS[static_cast<std::size_t>(column)].Header : "";
     return GameList->Text(column, row - 1);
 }
 

@@ -19,15 +19,14 @@ class QWidget;
 
 constexpr int MAX_LISTED_GAMES = 50000;
 
+// The tags the game list shows, in the order of its columns.
+const std::vector<std::string>& GameListTags();
+
 // The rows of the game list. Cells hold the file's bytes, shown as UTF-8,
 // or as Latin-1 where they are no UTF-8.
 class gamelistmodel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-
-    struct Row {
-        std::string White, Black, Result, Date, Site;
-    };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -35,14 +34,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Clear();
-    // Rows are added unseen; Publish shows those added since the last call.
-    void Add(Row row);
+    // Rows are added unseen, each the values of GameListTags; Publish shows
+    // those added since the last call.
+    void Add(std::vector<std::string> values);
     void Publish();
     // Cell text by column; row 0 is the first game.
     QString Text(int column, int row) const;
 
 private:
-    std::vector<Row> Rows;
+    std::vector<std::vector<std::string>> Rows;
     int Shown = 0;
 };
 
@@ -69,7 +69,8 @@ public:
     // Fills the grid and GameOffsets from the file; "Error opening file!"
     // and the dialog closes when the file cannot be read or holds no game.
     // Of a file with more games the first MAX_LISTED_GAMES - 1 are listed
-    // and lblLimit says so.
+    // and lblLimit says so. A read error after the first game ends the list
+    // there, and a box says so.
     void LoadGameList(const QString& fileName);
 
     // Grid rows as the grid counts them: the header row and one per game.

@@ -52,12 +52,6 @@ class ClocksTest : public QObject, public WindowFixture<> {
         return closedByOk;
     }
 
-    // Puts the game at ply p of an already played line.
-    void GoToPly(int p) {
-        w->CurrentPly = p;
-        GameBoard.Pos = w->PositionHistory[p];
-    }
-
     void UsedAndUpdate(double white, double black) {
         w->WhiteUsedMs = white;
         w->BlackUsedMs = black;

@@ -34,6 +34,7 @@
 
 #include "dialogs/MLOpen.h"
 #include "dialogs/saveGame.h"
+#include "failingreads.h"
 #include "fen.h"
 #include "globals.h"
 #include "guiglobals.h"
@@ -131,6 +132,21 @@ class PgnGamesTest : public QObject, public WindowFixture<TestWindow, FileDialog
         for (const ShownBox& b : boxes.shown)
             if (b.caption == "Error") texts << b.text;
         return texts;
+    }
+
+    // A file alone in a folder of its own, for reads made to fail.
+    QString FileOfItsOwn(const std::string& text) {
+        const QString folder = Path("unread");
+        QDir(folder).removeRecursively();
+        if (!QDir(dir.path()).mkdir("unread")) return QString();
+        const QString file = folder + "/games.pgn";
+        WriteWholeFile(file, text);
+        return file;
+    }
+
+    // What a box says of a read that failed with EIO.
+    static QString ReadErrorSaid(const QString& file) {
+        return file + " could not be read further:\n" + QString::fromLocal8Bit(std::strerror(EIO));
     }
 
     // Every worker leaves the mailbox empty and the game loop running.
@@ -705,6 +721,56 @@ private slots:
         QVERIFY(!frmOpenGame->isVisible());
     }
 
+    // A read error in the middle of the file ends the list there: the games
+    // read before it stay listed and load, and a box says where the list
+    // stops and why. Before the first game it is a file that cannot be
+    // opened. The error comes where the first read of the file ends.
+    void aReadErrorEndsTheList_data() {
+        QTest::addColumn<bool>("gamesFirst");
+        QTest::newRow("after games") << true;
+        QTest::newRow("before the first game") << false;
+    }
+
+    void aReadErrorEndsTheList() {
+        QFETCH(bool, gamesFirst);
+        // Games of 1000 bytes, their moves mostly a comment; or first a
+        // game's moves without tags, longer than one read.
+        constexpr int GAME_BYTES = 1000;
+        std::string text = gamesFirst ? "" : "1. e4 {" + std::string(200000, 'x') + "} *\n";
+        for (int n = 0; n < 300; ++n) {
+            const std::string head = "[White \"w" + std::to_string(1000 + n) + "\"]\n\n1. e4 {";
+            text += head + std::string(GAME_BYTES - head.size() - 8, 'x') + "} e5 *\n";
+        }
+        const QString file = FileOfItsOwn(text);
+        QVERIFY(!file.isEmpty());
+        {
+            const FailingReads failing(QFile::encodeName(file).toStdString());
+            if (!failing.Armed()) QSKIP(failing.Why().c_str());
+            Open(file);
+        }
+        ExpectWorkerDone();
+        const long long readUpTo = FailingReads::ReadUpTo();
+        QVERIFY(readUpTo > 0);
+        if (!gamesFirst) {
+            QVERIFY(readUpTo < 200000);
+            QCOMPARE(ErrorBoxes(), QStringList{"Error opening file!"});
+            QVERIFY(!frmOpenGame->isVisible());
+            return;
+        }
+        // Up to the game in whose moves the error falls.
+        QVERIFY(readUpTo % GAME_BYTES > 30 && readUpTo < 300 * GAME_BYTES);
+        const int listed = static_cast<int>(readUpTo / GAME_BYTES) + 1;
+        QCOMPARE(frmOpenGame->RowCount(), listed + 1);
+        QCOMPARE(frmOpenGame->Cell(1, listed), "w" + QString::number(1000 + listed - 1));
+        QCOMPARE(ErrorBoxes(), QStringList{"The list stops at game " + QString::number(listed) + ": " +
+                                           ReadErrorSaid(file)});
+        QVERIFY(frmOpenGame->isVisible());
+        QCOMPARE(frmOpenGame->windowTitle(), QString("Select Game to Open"));
+        QVERIFY(!frmOpenGame->lblLimit->isVisible());
+        LoadRow(listed);
+        QCOMPARE(Moves(), (Strings{"e4", "e5"}));
+    }
+
     void theListShowsEveryGameOfTheFile() {
         const std::string game = "[Event \"e\"]\n[Site \"S\xC3\xA4o\"]\n[Date \"2024.01.02\"]\n[White \"Ann\"]\n"
                                  "[Black \"M\xFCller\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n";
@@ -874,6 +940,50 @@ private slots:
         ExpectWorkerDone();
         QCOMPARE(w->LastPly, 3);
         QVERIFY(boxes.shown.empty());
+    }
+
+    // A load that meets a read error keeps the moves read before it and says
+    // where the game stops and why (in protocol mode nothing); the game is
+    // not taken for the file's, so a plain save does not append to it.
+    void aReadErrorCutsALoadShort_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("plies");
+        QTest::addColumn<QString>("box");  // before the reason; none in protocol mode
+        QTest::newRow("in the moves") << "moves" << 3 << "The game stops at move 2: ";
+        QTest::newRow("in the tags") << "tags" << 0 << "Error loading game!\nThe game stops at move 1: ";
+        QTest::newRow("in protocol mode") << "moves" << 3 << "";
+    }
+
+    void aReadErrorCutsALoadShort() {
+        QFETCH(QString, where);
+        QFETCH(int, plies);
+        QFETCH(QString, box);
+        const bool protocol = box.isEmpty();
+        // Both longer than one read: a comment, a tag's value.
+        const std::string text = where == "moves" ? Tags + "1. e4 e5 2. Nf3 {" + std::string(200000, 'x') + "} Nc6 *\n"
+                                                  : "[Event \"e\"]\n[Annotator \"" + std::string(200000, 'a') +
+                                                        "\"]\n[White \"w\"]\n\n1. e4 *\n";
+        const QString file = FileOfItsOwn(text);
+        QVERIFY(!file.isEmpty());
+        Open(file);
+        QCOMPARE(frmOpenGame->RowCount(), 2);
+        ResetFields = 1;
+        frmSaveGame->edtFileName->setText("other.pgn");
+        boxes.shown.clear();
+        {
+            const FailingReads failing(QFile::encodeName(file).toStdString());
+            if (!failing.Armed()) QSKIP(failing.Why().c_str());
+            ProtocolMode = protocol;
+            LoadRow(1);
+            ProtocolMode = false;
+        }
+        ExpectWorkerDone();
+        QVERIFY(FailingReads::ReadUpTo() > 0 && FailingReads::ReadUpTo() < 200000);
+        QCOMPARE(w->LastPly, plies);
+        QCOMPARE(ErrorBoxes(), protocol ? QStringList{} : QStringList{box + ReadErrorSaid(file)});
+        QCOMPARE(boxes.shown.size(), std::size_t{protocol ? 0u : 1u});
+        QCOMPARE(frmSaveGame->edtFileName->text(), QString("other.pgn"));
+        QCOMPARE(ResetFields, u8{1});
     }
 
     void aFileGoneBeforeTheLoadLeavesTheGame() {

@@ -4,10 +4,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "failingreads.h"
 #include "globals.h"
 #include "gui_fixture.h"
 #include "movegen.h"
@@ -72,11 +74,28 @@ class PgnReaderTest : public QObject {
         return game;
     }
 
-    std::vector<ListedGame> List(const std::string& text) {
+    // A listed game with the tags the game list shows.
+    struct Listed {
+        i64 Offset = 0;
+        std::string White, Black, Result, Date, Site;
+    };
+    std::vector<Listed> List(const std::string& text) {
         PgnSource source;
-        std::vector<ListedGame> games;
+        std::vector<Listed> games;
         if (!source.Open(File(text).toStdString())) return games;
-        ListPgnGames(source, [&](const ListedGame& g) {
+        // Names in other letter cases than the file's.
+        ListPgnGames(source, {"white", "BLACK", "Result", "date", "Site"}, [&](const ListedGame& g) {
+            if (g.Values.size() != 5) return false;
+            games.push_back({g.Offset, g.Values[0], g.Values[1], g.Values[2], g.Values[3], g.Values[4]});
+            return true;
+        });
+        return games;
+    }
+
+    // The games from the source's position on, with their White tags.
+    static std::vector<ListedGame> ListWhites(PgnSource& source) {
+        std::vector<ListedGame> games;
+        ListPgnGames(source, {"White"}, [&](const ListedGame& g) {
             games.push_back(g);
             return true;
         });
@@ -142,16 +161,17 @@ private slots:
                                                                 << "Site" << "C:\\games\\";
     }
 
+    // The line as a file's first: the game's first tag, or no game.
     void tagLines() {
         QFETCH(QString, line);
         QFETCH(bool, isTag);
         QFETCH(QString, name);
         QFETCH(QString, value);
-        PgnTag tag;
-        QCOMPARE(ReadPgnTag(line.toStdString(), &tag), isTag);
+        const Game game = ReadGame(line.toStdString() + "\n\n1. e4 *\n");
+        QCOMPARE(!game.tags.empty(), isTag);
         if (!isTag) return;
-        QCOMPARE(QString::fromStdString(tag.Name), name);
-        QCOMPARE(QString::fromStdString(tag.Value), value);
+        QCOMPARE(QString::fromStdString(game.tags[0].Name), name);
+        QCOMPARE(QString::fromStdString(game.tags[0].Value), value);
     }
 
     void moveTokens_data() {
@@ -251,10 +271,15 @@ private slots:
         QTest::newRow("unescaped, a path, another pair after") << "[Site \"C:\\games\\\"] [White \"x\"]" << true;
     }
 
+    // Inside a comment or a variation, only a line of whole tag pairs begins
+    // the next game.
     void tagPairLines() {
         QFETCH(QString, line);
         QFETCH(bool, whole);
-        QCOMPARE(IsTagPairLine(line.toStdString()), whole);
+        for (const std::string opens : {"{", "("}) {
+            const std::string text = "[Event \"e\"]\n\n1. e4 " + opens + "\n" + line.toStdString() + "\n";
+            QVERIFY2(List(text).size() == (whole ? 2u : 1u), opens.c_str());
+        }
     }
 
     void moveTokens() {
@@ -307,7 +332,7 @@ private slots:
         const std::string three = "\n[Event \"three\"]\n\n[WHITE \"Dora\"]\n% note\n; remark\n\n"
                                   "1. c4 {see [1]} [%clk 0:01:00]\n[%eval 3] c5 *\n";
         const std::string text = "\xEF\xBB\xBF" + one + two + three;
-        const std::vector<ListedGame> games = List(text);
+        const std::vector<Listed> games = List(text);
         QCOMPARE(games.size(), std::size_t{3});
         QCOMPARE(text.substr(static_cast<std::size_t>(games[0].Offset), 13), std::string("[Event \"one\"]"));
         QCOMPARE(text.substr(static_cast<std::size_t>(games[1].Offset), 14), std::string("[EVENT: \"two\"]"));
@@ -376,7 +401,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, whites);
         QStringList got;
-        for (const ListedGame& g : List(text.toStdString()))
+        for (const Listed& g : List(text.toStdString()))
             got << (g.White.empty() ? QString("-") : QString::fromStdString(g.White));
         QCOMPARE(got, whites);
     }
@@ -400,7 +425,7 @@ private slots:
                 for (int k = static_cast<int>(rng() % 5); k > 0; --k) text += textPieces[rng() % textPieces.size()];
                 text += rng() % 4 == 0 ? "\r\n" : "\n";
             }
-            const std::vector<ListedGame> games = List(text);
+            const std::vector<Listed> games = List(text);
             for (std::size_t g = 0; g < games.size(); ++g) {
                 const i64 next = g + 1 < games.size() ? games[g + 1].Offset : static_cast<i64>(text.size());
                 PgnSource source;
@@ -429,9 +454,9 @@ private slots:
     void listingAfterLongLines() {
         const std::string tagLine = "[Annotator \"" + std::string(300, 'a') + "\"]\n";
         const std::string game = "[Event \"e\"]\n" + tagLine + "[White \"w\"]\n\n" + Repeat("1. e4 e5 ", 20000) + "*\n";
-        const std::vector<ListedGame> games = List(game + game + game);
+        const std::vector<Listed> games = List(game + game + game);
         QCOMPARE(games.size(), std::size_t{3});
-        for (const ListedGame& g : games) QCOMPARE(g.White, std::string("w"));
+        for (const Listed& g : games) QCOMPARE(g.White, std::string("w"));
     }
 
     void gamesWithoutMovesBackToBack() {
@@ -441,12 +466,69 @@ private slots:
         QCOMPARE(List(game + game + game).size(), std::size_t{3});
     }
 
+    // A read error in the middle of the file ends the listing as the file's
+    // end would, and the source tells it: the games read before it are
+    // listed, a block it cuts short is not. Games of 1000 bytes each, the
+    // error where the first read of the file ends.
+    void aReadErrorEndsTheListing_data() {
+        QTest::addColumn<bool>("cutInTags");
+        QTest::newRow("in a game's moves") << false;
+        QTest::newRow("in a game's tags") << true;
+    }
+
+    void aReadErrorEndsTheListing() {
+        QFETCH(bool, cutInTags);
+        constexpr int GAME_BYTES = 1000, GAMES = 200;
+        std::string text;
+        std::size_t tagsEnd = 0;  // the bytes of a game before its move text
+        for (int n = 0; n < GAMES; ++n) {
+            const std::string white = "[White \"w" + std::to_string(1000 + n) + "\"]\n";
+            const auto game = [&](std::size_t filler) {
+                return cutInTags ? white + "[Annotator \"" + std::string(filler, 'a') + "\"]\n\n1. e4 *\n"
+                                 : white + "\n1. e4 {" + std::string(filler, 'x') + "} e5 *\n\n";
+            };
+            const std::string whole = game(GAME_BYTES - game(0).size());
+            tagsEnd = whole.find("1. e4");
+            text += whole;
+        }
+        QCOMPARE(text.size(), std::size_t{GAMES * GAME_BYTES});
+        QTemporaryDir own;  // the file alone in its folder
+        const std::string path = own.filePath("unread.pgn").toStdString();
+        WriteWholeFile(own.filePath("unread.pgn"), text);
+
+        PgnSource source;
+        QVERIFY(source.Open(path));
+        const FailingReads failing(path);
+        if (!failing.Armed()) QSKIP(failing.Why().c_str());
+        const std::vector<ListedGame> games = ListWhites(source);
+        QVERIFY(source.ReadFailed());
+        QCOMPARE(source.ReadError(), EIO);
+        QCOMPARE(source.Get(), -1);
+
+        // The game the error cuts: in its tags or in its moves, as asked.
+        const long long readUpTo = FailingReads::ReadUpTo();
+        QVERIFY(readUpTo > 0 && readUpTo < GAMES * GAME_BYTES);
+        const auto cut = static_cast<int>(readUpTo / GAME_BYTES);
+        const auto into = static_cast<std::size_t>(readUpTo % GAME_BYTES);
+        QVERIFY2(cutInTags == (into < tagsEnd), "the error falls elsewhere");
+        QCOMPARE(static_cast<int>(games.size()), cutInTags ? cut : cut + 1);
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            QCOMPARE(games[g].Offset, static_cast<i64>(g * GAME_BYTES));
+            QCOMPARE(games[g].Values, Strings{"w" + std::to_string(1000 + g)});
+        }
+
+        // Unarmed, the end of the file is no failure.
+        QVERIFY(source.Open(path));
+        QCOMPARE(ListPgnGames(source, {}, [](const ListedGame&) { return true; }), GAMES);
+        QVERIFY(!source.ReadFailed());
+    }
+
     void theListingStopsWhenAsked() {
         const std::string game = "[Event \"e\"]\n\n1. e4 *\n";
         PgnSource source;
         QVERIFY(source.Open(File(Repeat(game, 10)).toStdString()));
         int seen = 0;
-        QCOMPARE(ListPgnGames(source, [&](const ListedGame&) { return ++seen < 4; }), 4);
+        QCOMPARE(ListPgnGames(source, {}, [&](const ListedGame&) { return ++seen < 4; }), 4);
         QCOMPARE(seen, 4);
     }
 
@@ -464,14 +546,10 @@ private slots:
         PgnSource source;
         QVERIFY(source.Open(path.toStdString()));
         QVERIFY(source.Seek(start));
-        std::vector<ListedGame> games;
-        ListPgnGames(source, [&](const ListedGame& g) {
-            games.push_back(g);
-            return true;
-        });
+        const std::vector<ListedGame> games = ListWhites(source);
         QCOMPARE(games.size(), std::size_t{2});
         QCOMPARE(games[0].Offset, start + 1);
-        QCOMPARE(games[0].White, std::string("x"));
+        QCOMPARE(games[0].Values, Strings{"x"});
         QVERIFY(source.Seek(games[1].Offset));
         PgnGameReader reader(source);
         reader.NextGame();

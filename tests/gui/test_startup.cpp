@@ -2,6 +2,7 @@
 // window builds the engine and the first position, the move sound, the help
 // window, the debug window and the small dialogs.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,18 @@
 #include "helpsystem.h"
 #include "rootsearch.h"
 #include "smallfs.h"
+
+namespace {
+
+// The help window while it is open.
+QTextBrowser* HelpWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* browser = qobject_cast<QTextBrowser*>(widget); browser && browser->objectName() == "HelpWindow")
+            return browser;
+    return nullptr;
+}
+
+}  // namespace
 
 class StartupTest : public QObject, public WindowFixture<> {
     Q_OBJECT
