@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fileread.h"
+
 namespace {
 
 bool Fail(int error, std::string* reason) {
@@ -178,46 +180,30 @@ bool RewriteWholeInPlace(const std::string& path, std::string_view bytes, std::s
     return ok || Fail(error, reason);
 }
 
-}  // namespace
-
-bool ReplaceFileWhole(const std::string& path, std::string_view bytes, std::string* reason) {
-    std::string target;
-    if (!FollowLinks(path, &target)) return Fail(errno, reason);
-    const std::string folder = Folder(target), base = BaseName(target);
-    RemoveStaleTemps(folder, base);
-
-    bool exists = false;
-    struct stat st{};
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, reason);
-        // A file this process may not write (a person made it read-only) is
-        // not replaced, though its folder would let it be.
-        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno, reason);
-        exists = true;
-    } else if (errno != ENOENT) {
-        return Fail(errno, reason);
-    }
-
-    std::string temp;
-    int fd = -1, error = 0;
+// Makes a new file beside the target to be renamed over it: its
+// descriptor, or -1 with errno.
+int MakeFileBeside(const std::string& folder, const std::string& base, std::string* temp) {
+    int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = Join(folder, TempName(base, getpid(), attempt));
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        error = errno;
-        if (fd < 0 && error != EEXIST) break;
+        *temp = Join(folder, TempName(base, getpid(), attempt));
+        fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-        // A folder that takes no new file: the file itself is rewritten.
-        if (exists && (error == EACCES || error == EPERM)) return RewriteWholeInPlace(target, bytes, reason);
-        return Fail(error, reason);
-    }
-    if (exists) {
-        // The new file keeps the old one's permissions and, where allowed, its owner.
-        [[maybe_unused]] const int owner = fchown(fd, st.st_uid, st.st_gid);
-        [[maybe_unused]] const int mode = fchmod(fd, st.st_mode & 07777);
-    }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    error = errno;
+    return fd;
+}
+
+// The new file beside the target takes the old one's permissions and, where
+// allowed, its owner.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    [[maybe_unused]] const int owner = fchown(fd, old.st_uid, old.st_gid);
+    [[maybe_unused]] const int mode = fchmod(fd, old.st_mode & 07777);
+}
+
+// The written new file goes on the disk and takes the target's place; when
+// that fails it is removed.
+bool RenameOver(int fd, const std::string& temp, const std::string& target, std::string* reason) {
+    bool ok = fsync(fd) == 0;
+    int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -230,13 +216,54 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, std::stri
         unlink(temp.c_str());
         return Fail(error, reason);
     }
-    SyncFolder(folder);
+    SyncFolder(Folder(target));
     return true;
 }
 
-bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::string* reason) {
-    std::string target;
-    if (!FollowLinks(path, &target)) return Fail(errno, reason);
+// What is found at the target of a write: nothing (false, errno ENOENT), a
+// regular file this process may write, or the reason it is not written.
+bool LookAtTarget(const std::string& target, struct stat* st, bool* exists, std::string* reason) {
+    *exists = false;
+    if (stat(target.c_str(), st) != 0) return errno == ENOENT || Fail(errno, reason);
+    if (!S_ISREG(st->st_mode)) return Fail(S_ISDIR(st->st_mode) ? EISDIR : EINVAL, reason);
+    // A file this process may not write (a person made it read-only) is not
+    // replaced, though its folder would let it be.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno, reason);
+    *exists = true;
+    return true;
+}
+
+// Copies the whole file at from onto the end of to; *last is its last byte
+// (-1 when empty).
+bool CopyWhole(int from, int to, int* last) {
+    *last = -1;
+    std::vector<char> block(1 << 16);
+    bool kernel = true;  // the kernel copies, where it can
+    for (;;) {
+        ssize_t n;
+        if (kernel) {
+            n = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+            if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            n = read(from, block.data(), block.size());
+            if (n > 0 && !WriteAll(to, block.data(), static_cast<std::size_t>(n))) return false;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+    }
+    const off_t end = lseek(from, 0, SEEK_CUR);
+    char c;
+    if (end > 0 && pread(from, &c, 1, end - 1) == 1) *last = static_cast<unsigned char>(c);
+    return end >= 0;
+}
+
+// The old way of appending, where no new file can be made beside: the bytes
+// go at the end, and on a failure the file is cut back to its old length.
+bool AppendInPlace(const std::string& target, std::string_view bytes, bool onOwnLine, std::string* reason) {
     bool made = false;
     // Opened without waiting, so that a FIFO with no reader fails at once
     // instead of blocking the open; the writes then block as usual.
@@ -271,7 +298,15 @@ bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::str
         }
         return Fail(error, reason);
     };
-    if (!WriteAll(fd, bytes.data(), bytes.size()) || (regular && fsync(fd) != 0)) {
+    bool newLine = false;
+    if (onOwnLine && regular && before > 0) {
+        const int in = OpenRegularFile(target, O_RDONLY, nullptr);
+        char last = '\n';
+        newLine = in >= 0 && pread(in, &last, 1, before - 1) == 1 && last != '\n' && last != '\r';
+        if (in >= 0) close(in);
+    }
+    if ((newLine && !WriteAll(fd, "\n", 1)) || !WriteAll(fd, bytes.data(), bytes.size()) ||
+        (regular && fsync(fd) != 0)) {
         const int error = errno;
         if (regular && ftruncate(fd, before) == 0) fsync(fd);
         close(fd);
@@ -280,6 +315,82 @@ bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::str
     if (close(fd) != 0) return undo(errno);
     if (made) SyncFolder(Folder(target));
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, std::string* reason) {
+    std::string target;
+    if (!FollowLinks(path, &target)) return Fail(errno, reason);
+    const std::string folder = Folder(target), base = BaseName(target);
+    RemoveStaleTemps(folder, base);
+
+    bool exists = false;
+    struct stat st{};
+    if (!LookAtTarget(target, &st, &exists, reason)) return false;
+
+    std::string temp;
+    const int fd = MakeFileBeside(folder, base, &temp);
+    if (fd < 0) {
+        const int error = errno;
+        // A folder that takes no new file: the file itself is rewritten.
+        if (exists && (error == EACCES || error == EPERM)) return RewriteWholeInPlace(target, bytes, reason);
+        return Fail(error, reason);
+    }
+    if (exists) KeepOwnerAndMode(fd, st);
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        const int error = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return Fail(error, reason);
+    }
+    return RenameOver(fd, temp, target, reason);
+}
+
+bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::string* reason, bool onOwnLine) {
+    std::string target;
+    if (!FollowLinks(path, &target)) return Fail(errno, reason);
+    const std::string folder = Folder(target), base = BaseName(target);
+
+    // Something other than a regular file (a FIFO) takes the bytes as they come.
+    struct stat st{};
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return AppendInPlace(target, bytes, onOwnLine, reason);
+    RemoveStaleTemps(folder, base);
+    bool exists = false;
+    if (!LookAtTarget(target, &st, &exists, reason)) return false;
+
+    // The old file and the bytes are written to a new file that takes its
+    // place once whole: a save cut short at any moment leaves the old file.
+    int from = -1;
+    if (exists && (from = OpenRegularFile(target, O_RDONLY, nullptr)) < 0)
+        return errno == EACCES ? AppendInPlace(target, bytes, onOwnLine, reason) : Fail(errno, reason);
+    std::string temp;
+    const int fd = MakeFileBeside(folder, base, &temp);
+    if (fd < 0) {
+        const int error = errno;
+        if (from >= 0) close(from);
+        // A folder that takes no new file: the bytes go at the file's end.
+        if (error == EACCES || error == EPERM) return AppendInPlace(target, bytes, onOwnLine, reason);
+        return Fail(error, reason);
+    }
+    int last = -1;
+    bool ok = true;
+    if (from >= 0) {
+        KeepOwnerAndMode(fd, st);
+        ok = CopyWhole(from, fd, &last);
+        const int error = errno;
+        close(from);
+        errno = error;
+    }
+    if (ok && onOwnLine && last >= 0 && last != '\n' && last != '\r') ok = WriteAll(fd, "\n", 1);
+    if (!ok || !WriteAll(fd, bytes.data(), bytes.size())) {
+        const int error = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return Fail(error, reason);
+    }
+    return RenameOver(fd, temp, target, reason);
 }
 
 bool RewriteInPlace(int fd, off_t offset, const void* bytes, const void* old, std::size_t size, std::string* reason) {

@@ -24,10 +24,15 @@
 // files that killed saves of the file left beside it go first.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes, std::string* reason);
 
-// The bytes are added at the end of the file (made when missing), or the
-// file is as it was: its old length again, or gone when it was made here.
-// The open never waits: a FIFO that no one reads fails at once.
-bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::string* reason);
+// The file holds what it held and then the bytes (made when missing), or is
+// as it was, whatever moment the process is stopped at: the old file and the
+// bytes are written to a new file beside it that is renamed over it, as
+// ReplaceFileWhole does. Where the folder takes no new file, the bytes are
+// added at the end of the file itself, and on a failure it is cut back to
+// its old length. With onOwnLine, a line feed goes first when the file does
+// not end in a line end. The open never waits: a FIFO that no one reads
+// fails at once; what a FIFO is given comes as it is written.
+bool AppendToFileWhole(const std::string& path, std::string_view bytes, std::string* reason, bool onOwnLine = false);
 
 // Writes size bytes at offset of an open file, not yet flushed (FlushFile);
 // when that fails, the old bytes (what the place held) are written back.

@@ -1,7 +1,9 @@
 // Files written whole or left as they were, on a really full disk (a small
 // tmpfs of the test's own) and in the usual cases around it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 
@@ -364,4 +367,89 @@ TEST_F(UserFolderTest, ADanglingLinkGetsItsFileMadeOrTheRealReasonSaid) {
     EXPECT_EQ(Read(folder / "games.pgn"), "[Event \"?\"]\n");
     EXPECT_EQ(Names(folder), (std::set<std::string>{"Morlaquin.ini", "games.pgn", "my.pgn", "nowhere.ini",
                                                     "nowhere.pgn", "round.ini", "settings.ini"}));
+}
+
+namespace {
+
+// A game of about size bytes that names itself, as a saved game's first
+// line names its event.
+std::string KilledSaveGame(long n, size_t size) {
+    return "[Event \"" + std::to_string(n) + "\"]\n\n" + Text(size, 'm') + "\n";
+}
+
+// The file is the bytes in front and after them nothing but whole games as
+// KilledSaveGame makes them, numbered from 0 on; how many, or -1.
+long WholeGamesAfter(const std::string& file, const std::string& front, size_t size) {
+    if (file.compare(0, front.size(), front) != 0) return -1;
+    long games = 0;
+    for (size_t at = front.size(); at < file.size(); ++games) {
+        const std::string game = KilledSaveGame(games, size);
+        if (file.compare(at, game.size(), game) != 0) return -1;
+        at += game.size();
+    }
+    return games;
+}
+
+}  // namespace
+
+// A process that saves games one after the other, killed at random
+// moments, leaves the file with whole games only: another program's file
+// (which ends without a line end) stays byte for byte in front of them.
+TEST(FileWriteTest, GamesSavedByAProcessKilledAtRandomMomentsAreWhole) {
+    char pattern[] = "/tmp/killedsaves.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern, file = folder / "games.pgn";
+    const std::string theirs = "[Event \"theirs\"]\r\n\r\n1. e4 e5 *";
+    const std::string front = theirs + "\n";  // the line end the first game is put on
+    std::mt19937 random(20261212);
+    for (const size_t size : {size_t{10} << 10, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        Write(file, theirs);
+        long saved = 0;  // whole games in the file
+        for (int round = 0; round < 60; ++round) {
+            // Files of a few megabytes at most: each save copies the file.
+            if (saved * size > (size_t{4} << 20)) {
+                Write(file, theirs);
+                saved = 0;
+            }
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (long n = saved;; ++n) AppendToFileWhole(file.string(), KilledSaveGame(n, size), nullptr, true);
+            }
+            usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+            kill(child, SIGKILL);
+            int status;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const std::string now = Read(file);
+            const long games = WholeGamesAfter(now, saved == 0 && now == theirs ? theirs : front, size);
+            ASSERT_GE(games, saved) << "after kill " << round << " the file holds " << now.size() << " bytes";
+            saved = games;
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// A game goes on a line of its own: after a file that ends without a line
+// end a line feed comes first, after any line end nothing.
+TEST(FileWriteTest, AnAppendedGameBeginsOnALineOfItsOwn) {
+    char pattern[] = "/tmp/ownline.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern, file = folder / "games.pgn";
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {{"", "[G]\n"},       {"1-0", "1-0\n[G]\n"},       {"1-0\n", "1-0\n[G]\n"},
+                 {"1-0\r", "1-0\r[G]\n"}, {"1-0\r\n", "1-0\r\n[G]\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Write(file, c.before);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        std::string reason;
+        EXPECT_TRUE(AppendToFileWhole(file.string(), "[G]\n", &reason, true)) << reason;
+        EXPECT_EQ(Read(file), c.after);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(Names(folder), std::set<std::string>{"games.pgn"});
+    }
+    fs::remove_all(folder);
 }
