@@ -80,12 +80,14 @@ int main(int argc, char* argv[]) {
     // else is built. Protocol mode has no display and shows nothing.
     if (DetectProtocolMode()) {
         ProtocolMode = true;
+        // From the first line out, a stop signal ends the program with status 0.
+        InstallStopSignals();
+        EndByDeadlineAfterStopSignal();
         PostThinking = false;  // an interface asks for thinking lines with "post"
         PrepareProtocolOutput();
         SendOpeningFeatures(SendProtocolLine);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         SetMessageBoxes(ProtocolMessageBoxes());
-        InstallStopSignals();
     }
 
     qInstallMessageHandler(QtMessage);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "bitboard.h"
+#include "fileread.h"
 #include "filewrite.h"
 #include "globals.h"
 
@@ -110,15 +111,11 @@ BookRecord BookRecordFromBytes(const unsigned char in[BOOK_RECORD_BYTES]) {
 
 bookclass::bookclass(const char* path) {
     if (path == nullptr) return;
-    fd_ = open(path, O_RDWR | O_CLOEXEC);
+    // Only a regular file, and no open that waits (a FIFO would).
+    bool notRegular = false;
+    fd_ = OpenRegularFile(path, O_RDWR, &notRegular);
     writable_ = fd_ >= 0;
-    if (fd_ < 0) fd_ = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st{};
-    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd_);
-        fd_ = -1;
-        writable_ = false;
-    }
+    if (fd_ < 0 && !notRegular) fd_ = OpenRegularFile(path, O_RDONLY, nullptr);
 }
 
 bookclass::~bookclass() {

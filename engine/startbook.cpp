@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <utility>
 
 #include "bitboard.h"
+#include "fileread.h"
 #include "globals.h"
 #include "hash.h"
 #include "makemove.h"
@@ -161,8 +161,8 @@ void startBookclass::LoadFromPgn() {
 }
 
 void startBookclass::LoadFromPgn(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    std::string text;
+    if (!ReadRegularFile(path, START_BOOK_FILE_LIMIT, &text)) return;
     auto store = [this](const EngineBoard& before, Move move, bool keep) {
         if (!keep) return true;
         const Position& pos = before.Pos;
@@ -182,8 +182,12 @@ void startBookclass::LoadFromPgn(const std::string& path) {
         }
         return true;
     };
-    std::string line;
-    while (std::getline(in, line)) {
+    // Lines end at a line feed; a last line may have none.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (ReadBookLine(line, store) != BookLineResult::Done) return;
     }

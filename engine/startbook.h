@@ -2,6 +2,7 @@
 // table of positions (by hash key) with up to eight moves each.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,8 @@
 
 constexpr int START_BOOK_SLOTS = 1000;
 constexpr int START_BOOK_MOVES = 8;
+// A start book file past this size is not read: the table fills long before.
+constexpr std::size_t START_BOOK_FILE_LIMIT = 4 * 1024 * 1024;
 
 struct StartBookSlot {
     u32 KeyLo;
@@ -42,8 +45,9 @@ public:
 
     // Reads "StartBook.pgn" in the current directory into the table.
     void LoadFromPgn();
-    // Reads the named file into the table; a missing file loads nothing, the
-    // first bad token or a full table ends the load.
+    // Reads the named file into the table; a missing file, or one that is no
+    // regular file or is larger than START_BOOK_FILE_LIMIT, loads nothing;
+    // the first bad token or a full table ends the load.
     void LoadFromPgn(const std::string& path);
 
     // Slot holding the key, else the first empty slot; START_BOOK_SLOTS when

@@ -18,6 +18,7 @@
 #include "PieceSetFiles.h"
 #include "ChessGUI.h"
 #include "bitboard.h"
+#include "fileread.h"
 #include "guiglobals.h"
 #include "messageboxes.h"
 #include "rootsearch.h"
@@ -92,7 +93,10 @@ bool TfrmWinRovik::LoadPieceSet(const std::string& dir, std::string* failedFile)
     auto load = [&](const std::string& name, QImage* out) {
         const std::string path = dir + name;
         QImage img;
-        if (!img.load(QString::fromStdString(path)) || img.isNull()) {
+        std::string bytes;
+        if (!ReadRegularFile(path, PIECE_PICTURE_FILE_LIMIT, &bytes) ||
+            !img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) ||
+            img.isNull()) {
             if (failedFile) *failedFile = path;
             return false;
         }

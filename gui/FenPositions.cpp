@@ -5,10 +5,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "ChessGUI.h"
 #include "bitboard.h"
@@ -28,6 +27,9 @@ namespace {
 
 // Longest line of a position file read; the rest of a longer line is read past.
 constexpr std::size_t POSITION_LINE_LIMIT = 99;
+// Only the start of a position file is read: a position comes in its first
+// lines, and a file without line ends is answered at once.
+constexpr std::size_t POSITION_READ_LIMIT = 1024 * 1024;
 
 // Name filters: the first lists position files whatever the case of their
 // extension, the second every file.
@@ -36,14 +38,14 @@ FileChooser* MakeFenChooser(QWidget* owner, const char* name, bool forSaving, co
     return new FileChooser(owner, name, forSaving, {fenFilesText + " (*.FEN *.fen)", "All Files (*)"}, overwrite);
 }
 
-// The next line of the file, without its line end, its first
-// POSITION_LINE_LIMIT characters kept; false at the end of the file.
-bool ReadPositionLine(std::FILE* file, std::string* line) {
-    line->clear();
-    int c = std::getc(file);
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::getc(file))
-        if (line->size() < POSITION_LINE_LIMIT) line->push_back(static_cast<char>(c));
+// The line of text at *at, without its line end, its first
+// POSITION_LINE_LIMIT characters kept; *at moves past it. False at the end.
+bool ReadPositionLine(const std::string& text, std::size_t* at, std::string* line) {
+    if (*at >= text.size()) return false;
+    std::size_t end = text.find('\n', *at);
+    if (end == std::string::npos) end = text.size();
+    *line = text.substr(*at, std::min(end - *at, POSITION_LINE_LIMIT));
+    *at = end + 1;
     return true;
 }
 
@@ -106,28 +108,26 @@ void TfrmWinRovik::LoadPosition() {
             return;
         }
         // Only a regular file is read: a FIFO would block and a device may
-        // never end. A file that cannot be opened ends the load silently.
-        bool notRegular = false;
-        const int fd = OpenRegularFileForReading(LocalPath(name), &notRegular);
-        std::FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-        if (!file) {
-            if (fd >= 0) ::close(fd);
-            if (notRegular) ShowMessageBox(this, NotRegularFileText(name), "Error");
+        // never end. A file that cannot be read says why.
+        std::string bytes;
+        FileReadFailure failure;
+        if (!ReadStartOfRegularFile(LocalPath(name), POSITION_READ_LIMIT, &bytes, &failure)) {
+            ShowMessageBox(this, FileReadFailureText(name, failure, POSITION_READ_LIMIT), "Error");
             keepGame();
             FinishWorker();
             return;
         }
         // A long line is tried once, by its first characters.
         std::string line;
+        std::size_t at = 0;
         while (result == 0) {
-            if (!ReadPositionLine(file, &line)) {
+            if (!ReadPositionLine(bytes, &at, &line)) {
                 result = -1;
                 break;
             }
             const std::string text = PositionTextOfLine(line);
             if (!text.empty()) result = SetupFromFen(text);
         }
-        std::fclose(file);
     }
 
     if (result >= 1) {

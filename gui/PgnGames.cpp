@@ -5,7 +5,12 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cerrno>
+#include <memory>
+#include <string>
+
 #include "ChessGUI.h"
+#include "bitboard.h"
 #include "WindowLife.h"
 #include "dialogs/MLOpen.h"
 #include "dialogs/dialogparts.h"
@@ -14,6 +19,7 @@
 #include "filewrite.h"
 #include "globals.h"
 #include "guiglobals.h"
+#include "makemove.h"
 #include "messageboxes.h"
 #include "movegen.h"
 #include "pgnreader.h"
@@ -34,6 +40,41 @@ int PlayPgnMove(TfrmWinRovik& window, const SanMove& san) {
         GenerateMoves(&GameBoard);
     }
     return PLAY_ILLEGAL;
+}
+
+// Reads the game up to its first move and tells whether the load would
+// play it: a move that can be played from the start position, in a game that
+// sets up no position. When not, *why is what the load says, beginning with
+// "Error loading game!".
+bool FirstMoveLoads(PgnGameReader& game, const PgnSource& source, const QString& fileName, std::string* word,
+                    QString* why) {
+    const QString failed = "Error loading game!";
+    const QString stops = failed + "\nThe game stops at move 1: ";
+    auto readFailed = [&] {
+        if (source.ReadFailed()) *why = stops + ReadErrorText(fileName, source.ReadError());
+        return source.ReadFailed();
+    };
+    *why = failed;
+    // Tags or a word a read error cut short are not taken.
+    const bool found = game.NextGame();
+    if (readFailed() || !found || game.SetsUpPosition()) return false;
+    const bool moved = game.NextMove(word);
+    if (readFailed() || !moved || IsNullMove(*word)) return false;
+    SanMove san;
+    if (!ReadSanMove(*word, WHITE, &san)) {
+        *why = stops + "\"" + QString::fromLatin1(*word) + "\" is no move.";
+        return false;
+    }
+    auto board = std::make_unique<EngineBoard>();
+    SetupStartPosition(board.get());
+    GenerateMoves(board.get());
+    for (int i = 0; i <= board->List.Last; ++i)
+        if (SanMatches(san, board->List.Moves[i]) && IsLegalMove(board->Pos, board->List.Moves[i])) {
+            why->clear();
+            return true;
+        }
+    *why = stops + "\"" + QString::fromLatin1(*word) + "\" is not a legal move here.";
+    return false;
 }
 
 }  // namespace
@@ -75,9 +116,9 @@ void TfrmWinRovik::SaveGamePgn() {
     for (int row = 0; 2 * row < CurrentPly; ++row)
         text += PgnMoveLine(row, Cell(0, row).toStdString(), Cell(1, row).toStdString()) + '\n';
 
-    // A game goes in whole or not at all.
+    // A game goes in whole or not at all, on a line of its own.
     if (std::string reason; !AppendToFileWhole(LocalPath(name), std::string_view(text.constData(), text.size()),
-                                               &reason) &&
+                                               &reason, true) &&
                             !ProtocolMode)
         ShowMessageBox(this, "The game could not be saved to " + name + ":\n" + QString::fromLocal8Bit(reason),
                        "Error");
@@ -94,14 +135,13 @@ void TfrmWinRovik::OpenGameFile() {
         FinishWorker();
         return;
     }
-    // Refused before the game in progress goes: a FIFO or a device would
-    // block the list or never end it.
+    // A FIFO or a device would block the list or never end it. The game in
+    // progress stays until a game of the list is loaded.
     if (NamesNonRegularFile(LocalPath(name))) {
         ShowMessageBox(this, NotRegularFileText(name), "Error");
         FinishWorker();
         return;
     }
-    ResetGame();
     PgnFileName = name;
     frmOpenGame->show();
     frmOpenGame->raise();
@@ -113,8 +153,24 @@ void TfrmWinRovik::LoadSelectedGame() {
     SetTimerEnabled(Timer1, false);
     PgnSource source;
     bool notRegular = false;
-    if (!frmOpenGame || !source.Open(LocalPath(PgnFileName), &notRegular)) {
-        if (notRegular) ShowMessageBox(this, NotRegularFileText(PgnFileName), "Error");
+    if (!frmOpenGame) {
+        FinishWorker();
+        return;
+    }
+    if (!source.Open(LocalPath(PgnFileName), &notRegular)) {
+        const int error = errno;
+        ShowMessageBox(this, notRegular ? NotRegularFileText(PgnFileName) : OpenErrorText(PgnFileName, error),
+                       "Error");
+        FinishWorker();
+        return;
+    }
+    // A game that would load no move leaves the game in progress as it was.
+    std::string word;
+    PgnGameReader game(source);
+    QString failed = "Error loading game!";
+    if (!source.Seek(frmOpenGame->SelectedGameOffset) ||
+        !FirstMoveLoads(game, source, PgnFileName, &word, &failed)) {
+        if (!ProtocolMode) ShowMessageBox(this, failed, "Error");
         FinishWorker();
         return;
     }
@@ -122,45 +178,36 @@ void TfrmWinRovik::LoadSelectedGame() {
     LearnResult = LEARN_DONE;  // a loaded game is never learned from
     LastMoveHighlight = false;
 
-    // How the load ended: at the game's end; at a game from a set-up
-    // position; at a word that is no move or at a move that cannot be played
-    // (both said, with the word); at a read error (said, with the reason); or
-    // where the game ends before its text does (a mate, a null move, a full
-    // record). A draw nobody claimed (a repetition, fifty moves) does not end
-    // it: every move the game holds is played.
-    enum class Ending { GameEnd, SetUp, NoMove, Illegal, Unread, Stopped };
+    // How the load ended: at the game's end; at a word that is no move or at
+    // a move that cannot be played (both said, with the word); at a read
+    // error (said, with the reason); or where the game ends before its text
+    // does (a mate, a null move, a full record). A draw nobody claimed (a
+    // repetition, fifty moves) does not end it: every move the game holds is
+    // played.
+    enum class Ending { GameEnd, NoMove, Illegal, Unread, Stopped };
     Ending ending = Ending::GameEnd;
     int played = PLAY_ILLEGAL;  // the result of the last move played
-    std::string word;
-    if (source.Seek(frmOpenGame->SelectedGameOffset)) {
-        PgnGameReader game(source);
-        // Tags or a word a read error cut short are not taken.
-        const bool found = game.NextGame() && !source.ReadFailed();
-        if (found && game.SetsUpPosition()) {
-            ending = Ending::SetUp;
-        } else if (found) {
-            while (game.NextMove(&word) && !source.ReadFailed()) {
-                if (IsNullMove(word)) {
-                    ending = Ending::Stopped;
-                    break;
-                }
-                SanMove san;
-                if (!ReadSanMove(word, GameBoard.Pos.SideToMove, &san)) {
-                    ending = Ending::NoMove;
-                    break;
-                }
-                const int result = PlayPgnMove(*this, san);
-                if (result == PLAY_ILLEGAL) {
-                    // A full record has said so.
-                    ending = RecordIsFull() ? Ending::Stopped : Ending::Illegal;
-                    break;
-                }
-                played = result;
-                if (played == PLAY_CHECKMATE) {
-                    ending = Ending::Stopped;
-                    break;
-                }
-            }
+    // The first word is read already.
+    for (bool first = true; first || (game.NextMove(&word) && !source.ReadFailed()); first = false) {
+        if (IsNullMove(word)) {
+            ending = Ending::Stopped;
+            break;
+        }
+        SanMove san;
+        if (!ReadSanMove(word, GameBoard.Pos.SideToMove, &san)) {
+            ending = Ending::NoMove;
+            break;
+        }
+        const int result = PlayPgnMove(*this, san);
+        if (result == PLAY_ILLEGAL) {
+            // A full record has said so.
+            ending = RecordIsFull() ? Ending::Stopped : Ending::Illegal;
+            break;
+        }
+        played = result;
+        if (played == PLAY_CHECKMATE) {
+            ending = Ending::Stopped;
+            break;
         }
     }
     if (source.ReadFailed()) ending = Ending::Unread;
@@ -182,20 +229,12 @@ void TfrmWinRovik::LoadSelectedGame() {
               (ending == Ending::Illegal ? "not a legal move here." : "no move.");
     else if (ending == Ending::Unread)
         why = ReadErrorText(PgnFileName, source.ReadError());
-    if (!why.isEmpty()) {
-        // With no move loaded the load failed, and says so first.
-        if (!ProtocolMode)
-            ShowMessageBox(this,
-                           (loaded ? QString() : QString("Error loading game!\n")) + "The game stops at move " +
-                               QString::number(CurrentPly / 2 + 1) + ": " + why,
-                           "Error");
-    } else if (!loaded && ending != Ending::Stopped) {
-        ShowMessageBox(this, "Error loading game!", "Error");
-    }
+    if (!why.isEmpty() && !ProtocolMode)
+        ShowMessageBox(this, "The game stops at move " + QString::number(CurrentPly / 2 + 1) + ": " + why, "Error");
     FinishWorker();
     // A plain save goes to the file, unless its game was read only in part
-    // (up to a word that is no move, or to a read error) or not at all.
-    if (loaded && ending != Ending::NoMove && ending != Ending::Unread && ending != Ending::SetUp && frmSaveGame) {
+    // (up to a word that is no move, or to a read error).
+    if (ending != Ending::NoMove && ending != Ending::Unread && frmSaveGame) {
         frmSaveGame->edtFileName->setText(PgnFileName);
         frmSaveGame->dlgSaveGame->selectFile(PgnFileName);
         ResetFields = 0;

@@ -16,6 +16,7 @@
 #include "ChessGUI.h"
 #include "dialogs/About.h"
 #include "dialogs/Debug.h"
+#include "fileread.h"
 #include "filewrite.h"
 #include "guiglobals.h"
 #include "hash.h"
@@ -64,17 +65,13 @@ std::string UserFilePath(const std::string& startupDir, const std::string& userD
     // What a save killed in an earlier run left beside the file.
     RemoveStaleTemporaryFiles(QFile::encodeName(path).toStdString());
     if (!QFileInfo::exists(path) && QFileInfo(shipped).isFile() && path != shipped) {
-        QFile from(shipped);
-        std::string reason;
-        QByteArray bytes;
-        if (from.open(QIODevice::ReadOnly)) bytes = from.readAll();
-        if (!from.isOpen() || from.error() != QFileDevice::NoError)
-            reason = from.errorString().toStdString();
-        else
-            ReplaceFileWhole(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                             &reason);
-        if (!reason.empty() && failure)
+        std::string bytes, reason;
+        FileReadFailure read;
+        if (!ReadRegularFile(LocalPath(shipped), SHIPPED_FILE_LIMIT, &bytes, &read)) {
+            if (failure) *failure = FileReadFailureText(shipped, read, SHIPPED_FILE_LIMIT);
+        } else if (!ReplaceFileWhole(LocalPath(path), bytes, &reason) && failure) {
             *failure = QString("%1 could not be copied to %2: %3").arg(shipped, path, QString::fromLocal8Bit(reason));
+        }
     }
     return path.toStdString();
 }
@@ -87,10 +84,24 @@ QString ReadErrorText(const QString& name, int error) {
     return name + " could not be read further:\n" + QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString OpenErrorText(const QString& name, int error) {
+    return name + " could not be opened:\n" + QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString FileReadFailureText(const QString& name, const FileReadFailure& failure, std::size_t limit) {
+    switch (failure.What) {
+        case FileReadFailure::NotRegular: return NotRegularFileText(name);
+        case FileReadFailure::TooLarge:
+            return QString("%1 is too large (more than %2 MB)").arg(name).arg(limit / (1024 * 1024));
+        case FileReadFailure::ReadFailed: return ReadErrorText(name, failure.Error);
+        default: return OpenErrorText(name, failure.Error);
+    }
+}
+
 bool IsReadableWave(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = f.read(1 << 20);
+    std::string bytes;
+    if (!ReadRegularFile(LocalPath(path), MOVE_SOUND_FILE_LIMIT, &bytes)) return false;
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (data.size() < 12 || std::memcmp(data.constData(), "RIFF", 4) != 0 ||
         std::memcmp(data.constData() + 8, "WAVE", 4) != 0)
         return false;

@@ -1,7 +1,6 @@
 #include "inifile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <sys/stat.h>
@@ -9,8 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string>
 
+#include "fileread.h"
 #include "filewrite.h"
 
 namespace {
@@ -109,26 +111,20 @@ QString TooLarge(const QString& path) {
 
 bool IniDocument::Load(const QString& path) {
     SetText(QByteArray(), path);
-    QFile file(path);
+    const QByteArray local = QFile::encodeName(path);
     // No file, or a link to one not made yet: an empty document.
     struct stat st{};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) return true;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (stat(local.constData(), &st) != 0 && errno == ENOENT) return true;
+    std::string bytes;
+    FileReadFailure failure;
+    if (ReadRegularFile(local.toStdString(), static_cast<std::size_t>(MaxFileBytes), &bytes, &failure))
+        SetText(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), path);
+    else if (failure.What == FileReadFailure::NotRegular)
         error_ = QString("%1 is not a file").arg(path);
-    else if (info.size() > MaxFileBytes)
+    else if (failure.What == FileReadFailure::TooLarge)
         error_ = TooLarge(path);
-    else if (!file.open(QIODevice::ReadOnly))
-        error_ = QString("%1: %2").arg(path, file.errorString());
-    if (error_.isEmpty()) {
-        const QByteArray text = file.read(MaxFileBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            error_ = QString("%1: %2").arg(path, file.errorString());
-        else if (text.size() > MaxFileBytes)  // grown since it was measured
-            error_ = TooLarge(path);
-        else
-            SetText(text, path);
-    }
+    else
+        error_ = QString("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(failure.Error)));
     readable_ = error_.isEmpty();
     loadError_ = error_;
     return readable_;

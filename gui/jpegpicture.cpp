@@ -1,13 +1,15 @@
 #include "jpegpicture.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <jpeglib.h>
+
+#include "fileread.h"
 
 namespace {
 
@@ -132,11 +134,10 @@ QImage DecodeJpeg(const QByteArray& data) {
 }
 
 QImage ReadJpegFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxJpegFileBytes) return QImage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QImage();
-    return DecodeJpeg(file.read(MaxJpegFileBytes));
+    std::string bytes;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(MaxJpegFileBytes), &bytes))
+        return QImage();
+    return DecodeJpeg(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 QByteArray EncodeJpeg(const QImage& image, int quality) {

@@ -303,7 +303,8 @@ bool PgnSource::Fill(std::size_t n) {
         End -= At;
         At = 0;
     }
-    if (Data.size() < n) Data.resize(n);
+    // Grown by doubling: a run of one more byte at a time costs one read each.
+    if (Data.size() < n) Data.resize(std::max(n, 2 * Data.size()));
     while (End < n) {
         const std::size_t got = std::fread(Data.data() + End, 1, Data.size() - End, File);
         if (got == 0) {
@@ -549,17 +550,22 @@ bool PgnGameReader::NextSymbol(bool symbols) {
             marked = mark;
             return true;
         };
+        // The word is taken a block at a time and only its first TOKEN_LIMIT
+        // characters are kept, so a word of any length costs one pass.
+        Symbol.assign(1, static_cast<char>(c));
         std::size_t length = 0;  // after c
         if (c != '*') {
-            const std::size_t available = Source.Available();
-            const char* q = Source.Here();
-            while (length < available && extends(static_cast<unsigned char>(q[length]))) ++length;
-            if (length == available)
-                while (extends(Source.Peek(length))) ++length;
+            for (;;) {
+                const std::size_t available = Source.Available();
+                const char* q = Source.Here();
+                std::size_t n = 0;
+                while (n < available && extends(static_cast<unsigned char>(q[n]))) ++n;
+                if (Symbol.size() < TOKEN_LIMIT) Symbol.append(q, std::min(n, TOKEN_LIMIT - Symbol.size()));
+                Source.Advance(n);
+                length += n;
+                if (n < available || available == 0) break;
+            }
         }
-        Symbol.assign(1, static_cast<char>(c));
-        Symbol.append(Source.Here(), std::min(length, TOKEN_LIMIT - 1));
-        Source.Advance(length);
         // "e.p." after an en-passant capture.
         if (c == 'e' && length == 0 && Source.Peek() == '.' && Source.Peek(1) == 'p') {
             Source.Skip(2);

@@ -1,15 +1,18 @@
 #include "xboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "globals.h"
 #include "guiglobals.h"
@@ -152,9 +155,17 @@ bool AnyWaiting(bool (*test)(ProtocolInterrupt)) {
 
 volatile std::sig_atomic_t StopSignal = 0;
 
+// Written by the handler when the program is to end by a deadline.
+int DeadlinePipe = -1;
+
 extern "C" void OnStopSignal(int) {
     StopSignal = 1;
     StopSearch = true;  // lock-free, so safe in a handler
+    if (DeadlinePipe >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t n = write(DeadlinePipe, "", 1);
+        errno = saved;
+    }
 }
 
 }  // namespace
@@ -197,6 +208,22 @@ void InstallStopSignals() {
 }
 
 bool StopSignalled() { return StopSignal != 0; }
+
+void EndByDeadlineAfterStopSignal() {
+    int ends[2];
+    if (DeadlinePipe >= 0 || pipe2(ends, O_CLOEXEC) != 0) return;
+    const int readEnd = ends[0];
+    std::thread([readEnd] {
+        char c;
+        while (read(readEnd, &c, 1) < 0 && errno == EINTR) {
+        }
+        // The game loop ends the program at its next tick; a start-up or a
+        // read that holds it up does not keep it running.
+        std::this_thread::sleep_for(std::chrono::milliseconds(STOP_DEADLINE_MS));
+        _exit(0);
+    }).detach();
+    DeadlinePipe = ends[1];
+}
 
 // ---------------------------------------------------------------- state
 

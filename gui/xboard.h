@@ -100,6 +100,14 @@ bool SearchInterruptWaiting();
 void InstallStopSignals();
 bool StopSignalled();
 
+// How long the program may take to end after a stop signal.
+constexpr int STOP_DEADLINE_MS = 500;
+// From now on a stop signal also ends the program STOP_DEADLINE_MS later
+// with status 0, whatever it is doing then (a start-up or a read that holds
+// up the game loop): files are written whole or not at all, so nothing is
+// lost by it.
+void EndByDeadlineAfterStopSignal();
+
 // Start-up values of the protocol state: the queue and the commands' slots
 // emptied, no stop signal.
 void ResetProtocolState();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +27,7 @@
 #include "engine_fixture.h"
 #include "flushwatch.h"
 #include "globals.h"
+#include "hangtimeout.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "startbook.h"
@@ -333,6 +336,26 @@ TEST_F(BookTest, MissingEmptyOrShortFilesFindNothing) {
     }
     bookclass directory(dir_.c_str());
     EXPECT_EQ(directory.FindMove(start_->Pos), 0);
+}
+
+// A FIFO in the book's place is no book, and opening it never waits, even
+// for a person who may only read it.
+TEST_F(BookTest, AFifoIsNoBookAndNothingWaits) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    auto open = [&] {
+        auto opening = std::async(std::launch::async, [&] {
+            bookclass book(path_.c_str());
+            EXPECT_EQ(book.FindMove(start_->Pos), 0);
+        });
+        if (opening.wait_for(std::chrono::milliseconds(HangMs)) == std::future_status::ready) return;
+        close(::open(path_.c_str(), O_WRONLY | O_NONBLOCK));
+        opening.wait();
+        ADD_FAILURE() << "the open waited";
+    };
+    open();
+    const UnprivilegedRun run = RunUnprivileged(open, [] { return ::testing::Test::HasFailure(); });
+    if (!run.ran) GTEST_SKIP() << run.why;
+    EXPECT_FALSE(run.failed) << run.why;
 }
 
 TEST_F(BookTest, PartialTrailingRecordIsIgnoredAndKeptAsItIs) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "fileread.h"
 #include "filewrite.h"
 #include "hangtimeout.h"
+#include "readcount.h"
 
 namespace {
 
@@ -101,4 +103,55 @@ TEST_F(FileReadTest, AnAppendToAFifoNoOneReadsFailsAtOnce) {
     EXPECT_EQ(read(reader, bytes, sizeof bytes), 6);
     EXPECT_STREQ(bytes, "1. e4\n");
     close(reader);
+}
+
+// A whole file is read only when it is a regular file of at most the
+// limit's size; the reason is told otherwise, and nothing waits or reads
+// through a file far larger than the limit.
+TEST_F(FileReadTest, AWholeReadTakesOnlyARegularFileWithinItsLimit) {
+    const std::string bytes = "[Event \"e\"]\n";
+    {
+        std::ofstream(folder / "huge.pgn", std::ios::binary);
+        fs::resize_file(folder / "huge.pgn", std::uintmax_t{2} << 30);  // sparse: no disk used
+    }
+    fs::create_symlink(folder / "round.pgn", folder / "round.pgn");
+    const struct {
+        const char* name;
+        std::size_t limit;
+        FileReadFailure::Kind what;
+        int error;
+    } cases[] = {
+        {"game.pgn", 1 << 20, FileReadFailure::None, 0},
+        {"link.pgn", 12, FileReadFailure::None, 0},
+        {"game.pgn", 11, FileReadFailure::TooLarge, 0},
+        {"huge.pgn", 1 << 20, FileReadFailure::TooLarge, 0},
+        {"missing.pgn", 1 << 20, FileReadFailure::CannotOpen, ENOENT},
+        {"round.pgn", 1 << 20, FileReadFailure::CannotOpen, ELOOP},
+        {"fifo.pgn", 1 << 20, FileReadFailure::NotRegular, 0},
+        {"fifolink.pgn", 1 << 20, FileReadFailure::NotRegular, 0},
+        {"folder.pgn", 1 << 20, FileReadFailure::NotRegular, 0},
+        {"zero.pgn", 1 << 20, FileReadFailure::NotRegular, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string read = "left over";
+        FileReadFailure failure{FileReadFailure::ReadFailed, -1};
+        bool done = false;
+        const long long before = BytesReadByProcess();
+        ASSERT_TRUE(Returns([&] { done = ReadRegularFile((folder / c.name).string(), c.limit, &read, &failure); },
+                            [&] { close(open((folder / "fifo.pgn").c_str(), O_WRONLY | O_NONBLOCK)); }))
+            << "the read waited";
+        EXPECT_LT(BytesReadByProcess() - before, 4 << 20);
+        EXPECT_EQ(done, c.what == FileReadFailure::None);
+        EXPECT_EQ(failure.What, c.what);
+        EXPECT_EQ(failure.Error, c.error);
+        EXPECT_EQ(read, done ? bytes : "");
+    }
+    // The start of a file larger than the limit.
+    std::string start;
+    EXPECT_TRUE(ReadStartOfRegularFile((folder / "huge.pgn").string(), 1000, &start));
+    EXPECT_EQ(start, std::string(1000, '\0'));
+    EXPECT_TRUE(ReadStartOfRegularFile((folder / "game.pgn").string(), 1000, &start));
+    EXPECT_EQ(start, bytes);
+    EXPECT_FALSE(ReadStartOfRegularFile((folder / "fifo.pgn").string(), 1000, &start));
 }

@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,10 +19,12 @@
 #include "bitboard.h"
 #include "engine_fixture.h"
 #include "globals.h"
+#include "hangtimeout.h"
 #include "hash.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "ordering.h"
+#include "readcount.h"
 #include "startbook.h"
 
 namespace {
@@ -232,6 +239,29 @@ TEST_F(StartBookTest, MissingFileLeavesTheTableEmpty) {
     const auto board = After({});
     EXPECT_EQ(book_->Probe(KeyLo(board->Pos.Key), KeyHi(board->Pos.Key)), 0);
     EXPECT_EQ(book_->FindSlot(KeyLo(board->Pos.Key), KeyHi(board->Pos.Key)), 0);
+}
+
+// What is no regular file, or a file far larger than any book, loads
+// nothing, and the load neither waits nor reads it through.
+TEST_F(StartBookTest, AFifoADeviceOrAHugeFileLoadsNothingAndNothingWaits) {
+    const fs::path fifo = dir_ / "fifo.pgn", zero = dir_ / "zero.pgn", huge = dir_ / "huge.pgn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    std::ofstream(huge, std::ios::binary) << "e4 e5\n";
+    fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: no disk used
+    for (const fs::path& path : {fifo, zero, huge}) {
+        SCOPED_TRACE(path.string());
+        book_ = std::make_unique<startBookclass>();
+        const long long before = BytesReadByProcess();
+        auto load = std::async(std::launch::async, [&] { book_->LoadFromPgn(path.string()); });
+        if (load.wait_for(std::chrono::milliseconds(HangMs)) != std::future_status::ready) {
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            load.wait();
+            FAIL() << "the load waited";
+        }
+        EXPECT_LT(BytesReadByProcess() - before, 64 << 20);
+        EXPECT_EQ(UsedSlots(), 0);
+    }
 }
 
 TEST_F(StartBookTest, ProbeChoosesAmongTheStoredMovesAtRandom) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -268,7 +269,10 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
     bool more = false;  // the file holds games past the list's last row
     PgnSource source;
     bool notRegular = false;
-    if (source.Open(LocalPath(fileName), &notRegular)) {
+    int openError = 0;
+    if (!source.Open(LocalPath(fileName), &notRegular)) {
+        openError = errno;
+    } else {
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         ListPgnGames(source, GameListTags(), [&](const ListedGame& game) {
@@ -289,7 +293,11 @@ void TfrmOpenGame::LoadGameList(const QString& fileName) {
         GameList->Publish();
     }
     if (row == 1) {
-        ShowMessageBox(this, notRegular ? NotRegularFileText(fileName) : QString("Error opening file!"), "Error");
+        ShowMessageBox(this,
+                       notRegular ? NotRegularFileText(fileName)
+                       : openError != 0 ? OpenErrorText(fileName, openError)
+                                        : QString("Error opening file!"),
+                       "Error");
         close();
         return;
     }

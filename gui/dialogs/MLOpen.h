@@ -66,8 +66,9 @@ public:
     QPushButton* Button2;  // "&Load Game"
     QPushButton* Button1;  // "&Close"
 
-    // Fills the grid and GameOffsets from the file; "Error opening file!"
-    // and the dialog closes when the file cannot be read or holds no game.
+    // Fills the grid and GameOffsets from the file. When the file cannot be
+    // opened a box names it and says why, when it holds no game it says
+    // "Error opening file!", and the dialog closes.
     // Of a file with more games the first MAX_LISTED_GAMES - 1 are listed
     // and lblLimit says so. A read error after the first game ends the list
     // there, and a box says so.

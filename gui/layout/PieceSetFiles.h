@@ -2,6 +2,8 @@
 // generator of the piece sets.
 #pragma once
 
+#include <cstddef>
+
 // The shipped sets in the Board menu's order: the folder below images/ and
 // the text colour (0x00BBGGRR) that comes with the set.
 struct PieceSetStyle {
@@ -12,6 +14,9 @@ inline constexpr PieceSetStyle PieceSetStyles[6] = {
     {"wood", 0x036281},       {"marble", 0xA46F00}, {"news", 0x808000},
     {"challenger", 0xA46F00}, {"modern", 0xC0C0C0}, {"modern2", 0xA46F00},
 };
+
+// A picture of a set larger than this is not read.
+inline constexpr std::size_t PIECE_PICTURE_FILE_LIMIT = 32 * 1024 * 1024;
 
 inline constexpr const char* BoardBitmapName = "board.bmp";
 inline constexpr const char* MovedBitmapName = "moved.bmp";

@@ -30,6 +30,7 @@
 #include "gui_fixture.h"
 #include "piped_program.h"
 #include "protocolcommands.h"
+#include "readcount.h"
 #include "rootsearch.h"
 #include "smallfs.h"
 #include "test_position.h"
@@ -297,8 +298,90 @@ private slots:
         ExpectLoadEnded();
         QVERIFY(SamePosition(GameBoard.Pos, set));
         QCOMPARE(PositionSetUp, u8{1});
-        QVERIFY(boxes.shown.empty());
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown[0].text, Path("no such file") + " could not be opened:\nNo such file or directory");
         QCOMPARE(boxes.dialogs.size(), std::size_t{2});
+    }
+
+    // The game in progress: a set-up position, a move played from it and
+    // clocks that ran; and a check that it is all as it was.
+    void SetUpGameInProgress() {
+        LoadText(TwoKingsBlack);
+        ExpectLoadEnded();
+        QVERIFY(PlayMoves(*w, {"e8e7"}));
+        w->WhiteUsedMs = 1500;
+        w->BlackUsedMs = 700;
+    }
+    void ExpectGameInProgress(const Position& before, const char* where) {
+        QVERIFY2(SamePosition(GameBoard.Pos, before), where);
+        QVERIFY2(w->CurrentPly == 1 && w->LastPly == 1 && PositionSetUp == 1, where);
+        QVERIFY2(w->WhiteUsedMs == 1500 && w->BlackUsedMs == 700, where);
+    }
+
+    void aFailedFileLoadKeepsTheGameAndNamesTheFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box");  // %1 the file's name
+        QTest::newRow("dangling link") << "dangling" << "%1 could not be opened:\nNo such file or directory";
+        QTest::newRow("link loop") << "loop" << "%1 could not be opened:\nToo many levels of symbolic links";
+        QTest::newRow("empty file") << "empty" << "Error loading position!";
+        QTest::newRow("no position in it") << "words" << "Error loading position!";
+        QTest::newRow("2 GB without a line end") << "huge" << "Error loading position!";
+    }
+
+    // A Load Position that fails says why, naming a file that cannot be
+    // opened; the game in progress stays. A file without line ends is
+    // answered from its start: it is not read through.
+    void aFailedFileLoadKeepsTheGameAndNamesTheFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        const QString file = Path("failing.fen");
+        QFile::remove(file);
+        if (kind == "dangling") QVERIFY(QFile::link(Path("nowhere.fen"), file));
+        if (kind == "loop") QVERIFY(QFile::link(file, file));
+        if (kind == "empty" || kind == "words") WriteWholeFile(file, kind == "empty" ? "" : "no position here\n");
+        if (kind == "huge") {
+            QFile huge(file);
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64{2} << 30));  // sparse: no disk used
+        }
+        SetUpGameInProgress();
+        const Position before = GameBoard.Pos;
+        boxes.shown.clear();
+        const long long readBefore = BytesReadByProcess();
+        {
+            const HangGuard guard("Load Position of " + kind.toStdString());
+            LoadFile(file);
+        }
+        const long long read = BytesReadByProcess() - readBefore;
+        QFile::remove(file);
+        ExpectLoadEnded();
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown[0].text, QString(box).replace("%1", file));
+        QCOMPARE(boxes.shown[0].caption, QString("Error"));
+        ExpectGameInProgress(before, qPrintable(kind));
+        QVERIFY2(readBefore < 0 || read < (64 << 20), qPrintable(QString::number(read) + " bytes read"));
+    }
+
+    void aFileThePersonMayNotReadKeepsTheGame() {
+        const UserFolder own("fenread");
+        if (own.Path().empty()) QSKIP("no folder the unprivileged user can reach");
+        const QString file = QString::fromStdString(own.Path()) + "/locked.fen";
+        WriteWholeFile(file, StartFen + "\n");
+        QVERIFY(GiveToUnprivilegedUser(file.toStdString()));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        SetUpGameInProgress();
+        const Position before = GameBoard.Pos;
+        boxes.shown.clear();
+        const UnprivilegedRun run = RunUnprivileged(
+            [&] {
+                LoadFile(file);
+                ExpectLoadEnded();
+                QCOMPARE(boxes.shown.size(), std::size_t{1});
+                QCOMPARE(boxes.shown[0].text, file + " could not be opened:\nPermission denied");
+                ExpectGameInProgress(before, "not readable");
+            },
+            [] { return QTest::currentTestFailed(); });
+        if (!run.ran) QSKIP(run.why.c_str());
+        QVERIFY2(!run.failed, run.why.c_str());
     }
 
     // A name that is no regular file (a FIFO, a device, a folder) is

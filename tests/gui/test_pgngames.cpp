@@ -42,6 +42,7 @@
 #include "makemove.h"
 #include "movegen.h"
 #include "pgnreader.h"
+#include "readcount.h"
 #include "rootsearch.h"
 #include "smallfs.h"
 #include "test_position.h"
@@ -683,7 +684,7 @@ private slots:
         }
         ExpectWorkerDone();
         QCOMPARE(ErrorBoxes(), refusal(target));
-        QCOMPARE(Moves(), (Strings{"c4"}));
+        QCOMPARE(Moves(), (Strings{"e4", "e5", "c4"}));
 
         // Saved to.
         boxes.shown.clear();
@@ -707,6 +708,7 @@ private slots:
         QTest::newRow("moves only") << "1. e4 e5 2. Nf3 *\n" << true;
     }
 
+    // The game in progress stays: only a game loaded from the list ends it.
     void aFileWithoutGamesCannotBeOpened() {
         QFETCH(QString, text);
         QFETCH(bool, exists);
@@ -716,8 +718,9 @@ private slots:
         QVERIFY(PlayMoves(*w, {"e2e4"}));
         Open(file);
         ExpectWorkerDone();
-        QCOMPARE(w->CurrentPly, 0);  // reset when the file was chosen
-        QCOMPARE(ErrorBoxes(), QStringList{"Error opening file!"});
+        QCOMPARE(Moves(), (Strings{"e4"}));
+        QCOMPARE(ErrorBoxes(), QStringList{exists ? QString("Error opening file!")
+                                                  : file + " could not be opened:\nNo such file or directory"});
         QVERIFY(!frmOpenGame->isVisible());
     }
 
@@ -886,12 +889,13 @@ private slots:
         QTest::addColumn<bool>("fileKept");  // the save dialog now names the file
         QTest::addColumn<QString>("status");
         const QString white = "White to move";
+        const QString kept = "   Moved: Nf6";  // a load that plays no move keeps the game before
         QTest::newRow("its end") << "1. e4 e5 *" << 2 << "" << true << white;
         QTest::newRow("its end, black to move") << "1. e4 e5 2. Nf3 *" << 3 << "" << true << "Black to move";
-        QTest::newRow("no moves") << "*" << 0 << "Error loading game!" << false << white;
+        QTest::newRow("no moves") << "*" << 0 << "Error loading game!" << false << kept;
         QTest::newRow("no move token first")
             << "1. e2e4e5 e5" << 0 << "Error loading game!\nThe game stops at move 1: \"e2e4e5\" is no move." << false
-            << white;
+            << kept;
         QTest::newRow("no move token later")
             << "1. e4 e5 2. Nf3Nc6 *" << 2 << "The game stops at move 2: \"Nf3Nc6\" is no move." << false << white;
         QTest::newRow("a word that is no move")
@@ -899,14 +903,15 @@ private slots:
             << "Black to move";
         QTest::newRow("illegal first") << "1. e5 *" << 0
                                        << "Error loading game!\nThe game stops at move 1: \"e5\" is not a legal move here."
-                                       << false << white;
+                                       << false << kept;
         QTest::newRow("illegal later") << "1. e4 e5 2. Ke3 Nc6 *" << 2
                                        << "The game stops at move 2: \"Ke3\" is not a legal move here." << true
                                        << white;
         QTest::newRow("checkmate") << "1. f3 e5 2. g4 Qh4# 3. a3 0-1" << 4 << "" << true << "   Checkmate!";
         QTest::newRow("a null move") << "1. e4 e5 2. -- Nc6 *" << 2 << "" << true << white;
+        QTest::newRow("a null move first") << "1. -- e5 *" << 0 << "Error loading game!" << false << kept;
         QTest::newRow("set-up position") << "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n1. e4 *" << 0
-                                         << "Error loading game!" << false << white;
+                                         << "Error loading game!" << false << kept;
     }
 
     void howALoadEnds() {
@@ -986,6 +991,123 @@ private slots:
         QCOMPARE(ResetFields, u8{1});
     }
 
+    // The game in progress: a set-up position, a move played from it and
+    // clocks that ran; and a check that it is all as it was.
+    void SetUpGameInProgress() {
+        w->SetUp("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        PositionSetUp = 1;
+        QVERIFY(PlayMoves(*w, {"e2e4"}));
+        w->WhiteUsedMs = 1500;
+        w->BlackUsedMs = 700;
+    }
+    void ExpectGameInProgress(const Position& before, const char* where) {
+        QVERIFY2(SamePosition(GameBoard.Pos, before), where);
+        QVERIFY2(w->CurrentPly == 1 && w->LastPly == 1 && Moves() == Strings{"e4"}, where);
+        QVERIFY2(PositionSetUp == 1, where);
+        QVERIFY2(w->WhiteUsedMs == 1500 && w->BlackUsedMs == 700, where);
+    }
+
+    void aFailedLoadKeepsTheGameInProgress_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("listBox");  // when the list is opened; %1 the file's name
+        QTest::addColumn<QString>("loadBox");  // when a listed game is loaded from what the file became
+        const QString gone = "%1 could not be opened:\nNo such file or directory";
+        const QString loop = "%1 could not be opened:\nToo many levels of symbolic links";
+        QTest::newRow("dangling link") << "dangling" << gone << gone;
+        QTest::newRow("link loop") << "loop" << loop << loop;
+        QTest::newRow("empty file") << "empty" << "Error opening file!" << "Error loading game!";
+        QTest::newRow("no game in it") << "words" << "Error opening file!" << "Error loading game!";
+    }
+
+    // A Load Game that fails, whether the file is listed or a listed game is
+    // loaded, names the file and says why; the game in progress stays.
+    void aFailedLoadKeepsTheGameInProgress() {
+        QFETCH(QString, kind);
+        QFETCH(QString, listBox);
+        QFETCH(QString, loadBox);
+        const QString file = Path("failing.pgn");
+        auto makeFile = [&] {
+            QFile::remove(file);
+            if (kind == "dangling") return QFile::link(Path("nowhere.pgn"), file);
+            if (kind == "loop") return QFile::link(file, file);
+            WriteWholeFile(file, kind == "empty" ? "" : "Just some words, no game.\n");
+            return true;
+        };
+        SetUpGameInProgress();
+        const Position before = GameBoard.Pos;
+        QVERIFY(makeFile());
+        Open(file);
+        ExpectWorkerDone();
+        QCOMPARE(ErrorBoxes(), QStringList{QString(listBox).replace("%1", file)});
+        QVERIFY(!frmOpenGame->isVisible());
+        ExpectGameInProgress(before, "listed");
+
+        boxes.shown.clear();
+        QFile::remove(file);
+        WriteWholeFile(file, Tags + "1. d4 d5 *\n");
+        Open(file);
+        QCOMPARE(frmOpenGame->RowCount(), 2);
+        QVERIFY(makeFile());
+        LoadRow(1);
+        ExpectWorkerDone();
+        QCOMPARE(ErrorBoxes(), QStringList{QString(loadBox).replace("%1", file)});
+        ExpectGameInProgress(before, "loaded");
+    }
+
+    // The same for a file the person may not read.
+    void aFileThePersonMayNotReadKeepsTheGame() {
+        const UserFolder own("pgnread");
+        if (own.Path().empty()) QSKIP("no folder the unprivileged user can reach");
+        const QString file = QString::fromStdString(own.Path()) + "/locked.pgn";
+        const QString box = file + " could not be opened:\nPermission denied";
+        WriteWholeFile(file, Tags + "1. d4 d5 *\n");
+        QVERIFY(GiveToUnprivilegedUser(file.toStdString()));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        SetUpGameInProgress();
+        const Position before = GameBoard.Pos;
+        const UnprivilegedRun run = RunUnprivileged(
+            [&] {
+                Open(file);
+                ExpectWorkerDone();
+                QCOMPARE(ErrorBoxes(), QStringList{box});
+                ExpectGameInProgress(before, "listed");
+                // Listed while it could be read.
+                boxes.shown.clear();
+                QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner | QFileDevice::ReadOwner));
+                Open(file);
+                QCOMPARE(frmOpenGame->RowCount(), 2);
+                QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+                LoadRow(1);
+                ExpectWorkerDone();
+                QCOMPARE(ErrorBoxes(), QStringList{box});
+                ExpectGameInProgress(before, "loaded");
+            },
+            [] { return QTest::currentTestFailed(); });
+        if (!run.ran) QSKIP(run.why.c_str());
+        QVERIFY2(!run.failed, run.why.c_str());
+    }
+
+    // A word of 30 MB in the moves is read in one pass, a block at a time,
+    // and said to be no move by its first characters.
+    void aLongWordIsReadInOnePass() {
+        const std::string word(30 << 20, 'z');
+        const QString file = Path("longword.pgn");
+        WriteWholeFile(file, Tags + "1. e4 e5 2. " + word + " Nc6 *\n");
+        Open(file);
+        QCOMPARE(frmOpenGame->RowCount(), 2);
+        const long long callsBefore = ReadCallsByProcess();
+        {
+            const HangGuard guard("a game with a 30 MB word");
+            LoadRow(1);
+        }
+        const long long calls = ReadCallsByProcess() - callsBefore;
+        ExpectWorkerDone();
+        QCOMPARE(w->LastPly, 2);
+        QCOMPARE(ErrorBoxes(), QStringList{"The game stops at move 2: \"" + QString::fromStdString(word.substr(0, 64)) +
+                                           "\" is no move."});
+        QVERIFY2(callsBefore < 0 || calls < 100000, qPrintable(QString::number(calls) + " reads"));
+    }
+
     void aFileGoneBeforeTheLoadLeavesTheGame() {
         WriteWholeFile(Path("gone.pgn"), Tags + "1. d4 *");
         Open(Path("gone.pgn"));
@@ -994,7 +1116,7 @@ private slots:
         LoadRow(1);
         ExpectWorkerDone();
         QCOMPARE(Moves(), (Strings{"e4"}));
-        QVERIFY(boxes.shown.empty());
+        QCOMPARE(ErrorBoxes(), QStringList{Path("gone.pgn") + " could not be opened:\nNo such file or directory"});
     }
 
     void filesOtherProgramsWrite_data() {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -216,6 +218,7 @@ private slots:
         QTest::newRow("missing") << "" << false;
         QTest::newRow("not a wave file") << "noise" << false;
         QTest::newRow("the shipped sound") << "ship" << true;
+        QTest::newRow("a FIFO") << "fifo" << false;
     }
 
     void theSoundNeedsAReadableFile() {
@@ -227,13 +230,18 @@ private slots:
             QVERIFY(QDir().mkdir("sounds"));
             if (content == "ship") {
                 QVERIFY(QFile::copy(dataDir + "/sounds/move.wav", "sounds/move.wav"));
+            } else if (content == "fifo") {
+                QCOMPARE(mkfifo("sounds/move.wav", 0600), 0);
             } else {
                 QFile f("sounds/move.wav");
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write(content.toLatin1());
             }
         }
-        MakeWindow();
+        {
+            const HangGuard guard("the window's start with a move sound of \"" + content.toStdString() + "\"");
+            MakeWindow();
+        }
         QCOMPARE(SoundsOn.load(), usable);
         QCOMPARE(w->Sounds1->isChecked(), usable);
         QCOMPARE(w->Sounds1->isEnabled(), usable);
@@ -304,6 +312,18 @@ private slots:
         QVERIFY(HelpWindow() == nullptr);
         QCOMPARE(boxes.shown.size(), size_t(1));
         QVERIFY(boxes.shown[0].text.contains("/nonexistent/rovik.html"));
+        // Nor is a FIFO read.
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("rovik.html");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        SetHelpFile(fifo);
+        {
+            const HangGuard guard("help from a FIFO");
+            w->Contents1Click();
+        }
+        QVERIFY(HelpWindow() == nullptr);
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QVERIFY(boxes.shown[1].text.contains(fifo));
     }
 
     void theDebugWindowItemIsHiddenAndToggles() {
