@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ChessGUI.h"
@@ -23,6 +24,19 @@ const QColor ClockBlack = ColourFromValue(0);
 const QColor ClockNavy = ColourFromValue(0x800000);
 
 void SetLabelColour(QLabel* label, const QColor& colour) { SetPaletteColour(label, QPalette::WindowText, colour); }
+
+// The flag-fall boxes: lost, or drawn when the other side cannot mate.
+constexpr const char* WHITE_LOST_ON_TIME = "White Lost on Time!";
+constexpr const char* BLACK_LOST_ON_TIME = "Black Lost on Time!";
+constexpr const char* WHITE_OUT_OF_TIME_DRAW = "White Ran Out of Time: Draw!";
+constexpr const char* BLACK_OUT_OF_TIME_DRAW = "Black Ran Out of Time: Draw!";
+
+// A lone king, or a king and a single knight or bishop: too little to mate.
+bool CannotMate(const Position& pos, int side) {
+    const Bitboard* pieces = pos.Pieces[side];
+    if (pieces[PAWN] | pieces[ROOK] | pieces[QUEEN]) return false;
+    return std::popcount(pieces[KNIGHT] | pieces[BISHOP]) <= 1;
+}
 
 }  // namespace
 
@@ -109,8 +123,11 @@ void TfrmWinRovik::ShowClocks(double blackLeftMs, double whiteLeftMs) {
         ShowMessageBox(this, text, "Result");
         SetTimerEnabled(tmrClock, true);
     };
-    if (whiteLeftMs <= 0 && !WhiteFlagged) flagFalls(WhiteFlagged, "White Lost on Time!");
-    if (blackLeftMs <= 0 && !BlackFlagged) flagFalls(BlackFlagged, "Black Lost on Time!");
+    const Position& pos = PositionHistory[std::clamp(CurrentPly, 0, HISTORY_SIZE - 1)];
+    if (whiteLeftMs <= 0 && !WhiteFlagged)
+        flagFalls(WhiteFlagged, CannotMate(pos, BLACK) ? WHITE_OUT_OF_TIME_DRAW : WHITE_LOST_ON_TIME);
+    if (blackLeftMs <= 0 && !BlackFlagged)
+        flagFalls(BlackFlagged, CannotMate(pos, WHITE) ? BLACK_OUT_OF_TIME_DRAW : BLACK_LOST_ON_TIME);
 }
 
 QString TfrmWinRovik::FormatClockTime(double ms, bool longForm) {

@@ -107,10 +107,14 @@ QFrame* MakePanel(QWidget* parent, const char* name) {
 
 }  // namespace
 
+MoveListPlace MoveListPlaceOf(int p, int plyOffset) {
+    const int m = std::max(p + plyOffset - 1, 0);  // plies before it, counted from white's first
+    return {m / 2, m % 2, m / 2 + 1};
+}
+
 QString WhiteMoveCellText(int p, int plyOffset, const std::string& san) {
-    const int m = p + plyOffset;
-    const int number = (m - 1) / 2 + 1;
-    return QString::number(number) + (m <= 18 ? ".   " : ". ") + QString::fromStdString(san);
+    const int number = MoveListPlaceOf(p, plyOffset).number;
+    return QString::number(number) + (number <= 9 ? ".   " : ". ") + QString::fromStdString(san);
 }
 
 TfrmWinRovik::TfrmWinRovik(QWidget* parent)
@@ -800,9 +804,8 @@ void TfrmWinRovik::ResetGame() {
 
 void TfrmWinRovik::TakeBackMove() {
     if (CurrentPly > 0) {
-        const int m = CurrentPly + PlyOffset;
-        // Black to move: the move taken back was white's.
-        SetCell(GameBoard.Pos.SideToMove == BLACK ? 0 : 1, (m - 1) / 2, " ");
+        const MoveListPlace place = PlaceOfPly(CurrentPly);
+        SetCell(place.column, place.row, " ");
         --CurrentPly;
         GameBoard.Pos = PositionHistory[CurrentPly];
         ShowGamePosition();
@@ -813,18 +816,18 @@ void TfrmWinRovik::TakeBackMove() {
     PendingCommand = 0;
 }
 
-void TfrmWinRovik::WriteReplayedMoveCell(int p, bool blackMoved) {
-    const int row = (p + PlyOffset - 1) / 2;
-    if (blackMoved)
-        SetCell(1, row, QString::fromStdString(MoveTexts[p - 1]));
+void TfrmWinRovik::WriteReplayedMoveCell(int p) {
+    const MoveListPlace place = PlaceOfPly(p);
+    if (place.column == 1)
+        SetCell(1, place.row, QString::fromStdString(MoveTexts[p - 1]));
     else
-        SetCell(0, row, WhiteMoveCellText(p, PlyOffset, MoveTexts[p - 1]));
+        SetCell(0, place.row, WhiteMoveCellText(p, PlyOffset, MoveTexts[p - 1]));
 }
 
 void TfrmWinRovik::ReplayMove() {
     if (CurrentPly < LastPly) {
         const int p = CurrentPly + 1;
-        WriteReplayedMoveCell(p, GameBoard.Pos.SideToMove == BLACK);
+        WriteReplayedMoveCell(p);
         CurrentPly = p;
         GameBoard.Pos = PositionHistory[CurrentPly];
         ClearLastScores();
@@ -835,7 +838,7 @@ void TfrmWinRovik::ReplayMove() {
 
 void TfrmWinRovik::GoToEnd() {
     while (CurrentPly < LastPly) {
-        WriteReplayedMoveCell(CurrentPly + 1, GameBoard.Pos.SideToMove == BLACK);
+        WriteReplayedMoveCell(CurrentPly + 1);
         ++CurrentPly;
         GameBoard.Pos = PositionHistory[CurrentPly];
     }
@@ -858,7 +861,7 @@ void TfrmWinRovik::GoToStart() {
 }
 
 void TfrmWinRovik::ScrollMoveGridToCurrent() {
-    const int row = (CurrentPly - 1) / 2;  // truncated toward zero: row 0 at ply 0
+    const int row = PlaceOfPly(CurrentPly).row;
     const int col = std::max(strMoves->currentColumn(), 0);
     strMoves->setCurrentCell(row, col);
     // The rows below are empty: the list shows as many moves before as fit.
@@ -903,13 +906,13 @@ bool TfrmWinRovik::RefuseMoveWhenRecordFull(const std::string& moveText) {
 
 void TfrmWinRovik::RecordPlayedMove(Move move, const std::string& san) {
     if (CurrentPly < 1 || CurrentPly >= HISTORY_SIZE) return;
-    const int m = CurrentPly + PlyOffset;
-    const int row = (m - 1) / 2;
-    if (m == 2 && PlyOffset == 1) SetCell(0, 0, "1.");
-    if (GameBoard.Pos.SideToMove == BLACK)  // white moved
-        SetCell(0, row, WhiteMoveCellText(CurrentPly, PlyOffset, san));
+    const MoveListPlace place = PlaceOfPly(CurrentPly);
+    // Black's first move of a game begun with black to move.
+    if (PlyOffset == 1 && CurrentPly == 1) SetCell(0, 0, "1.");
+    if (place.column == 0)
+        SetCell(0, place.row, WhiteMoveCellText(CurrentPly, PlyOffset, san));
     else
-        SetCell(1, row, QString::fromStdString(san));
+        SetCell(1, place.row, QString::fromStdString(san));
     MoveTexts[CurrentPly - 1] = san;
     MoveCodes[CurrentPly - 1] = move;
     LastPly = CurrentPly;

@@ -47,6 +47,15 @@ constexpr int LEVEL_CHOSEN = 0;          // the level chosen in the time-control
 constexpr int LEVEL_INFINITE = 4;        // infinite time
 constexpr int LEVEL_HUMAN_VS_HUMAN = 6;  // human against human
 
+// Where the move that leads to ply p stands in the move list, with plyOffset
+// 1 for a game begun with black to move; ply 0 gives row 0.
+struct MoveListPlace {
+    int row;
+    int column;  // 0 white's move, 1 black's
+    int number;  // the full-move number
+};
+MoveListPlace MoveListPlaceOf(int p, int plyOffset);
+
 class TfrmWinRovik : public QMainWindow {
     Q_OBJECT
 
@@ -249,6 +258,8 @@ public:
     // Move-list cells by column (0 white, 1 black) and row.
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
+    // The move list's place of the move that leads to ply p in this game.
+    MoveListPlace PlaceOfPly(int p) const { return MoveListPlaceOf(p, PlyOffset); }
 
     // ---- Clocks and time controls.
     void UpdateClocks();
@@ -492,7 +503,7 @@ private:
     // Sound off, its item unchecked and disabled.
     void SoundUnavailable();
     // The cell of the move that leads to ply p, written as replay writes it.
-    void WriteReplayedMoveCell(int p, bool blackMoved);
+    void WriteReplayedMoveCell(int p);
     void ClearMoveGrid();
     void SetClockLabels(const QString& text);
     // Enables or disables a timer; enabling a running timer leaves it running.

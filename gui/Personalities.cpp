@@ -10,11 +10,17 @@
 void TfrmWinRovik::Personality1Click() {
     TfrmPersonality* dialog = PersonalityDialog(this);
     const QString shown = dialog->cboxName->currentText();
+    const QString inUse = dialog->InUse;
     if (dialog->exec() == QDialog::Accepted) {
         RecomputeMaterial();
         setWindowTitle("Personality: " + dialog->cboxName->currentText());
-    } else {
+    } else if (dialog->InUse == inUse) {
         dialog->SelectPersonality(shown);
+    } else {
+        // Delete took the one in use away and applied another.
+        dialog->SelectPersonality(dialog->InUse);
+        RecomputeMaterial();
+        setWindowTitle("Personality: " + dialog->InUse);
     }
 }
 

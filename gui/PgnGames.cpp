@@ -113,7 +113,8 @@ void TfrmWinRovik::SaveGamePgn() {
                                &dialog->BlackTag, &dialog->ResultTag})
         text += tag->toLocal8Bit() + '\n';
     text += '\n';
-    for (int row = 0; 2 * row < CurrentPly; ++row)
+    const int rows = CurrentPly > 0 ? PlaceOfPly(CurrentPly).row + 1 : 0;
+    for (int row = 0; row < rows; ++row)
         text += PgnMoveLine(row, Cell(0, row).toStdString(), Cell(1, row).toStdString()) + '\n';
 
     // A game goes in whole or not at all, on a line of its own.

@@ -74,7 +74,7 @@ void TfrmWinRovik::ReadSettings() {
     ResignEnabled = flag("EnableResigning", true);
 
     TfrmPersonality* personality = PersonalityDialog(this);
-    personality->StartUp(ini.ReadString("Level", "Personality", "Morlaquin"));
+    personality->StartUp(ini.ReadString("Level", "Personality", BUILT_IN_PERSONALITY));
     if (!ProtocolMode && !personality->ListProblem.isEmpty())
         ShowMessageBox(this, "No personality could be read.\n" + personality->ListProblem + ".", "Error");
     personality->ApplySettings();

@@ -211,6 +211,7 @@ bool TfrmPersonality::ApplySettings() {
         const int defaults[11] = {100, 310, 320, 500, 1000, 100, 100, 100, 100, 0, 100};
         std::copy(std::begin(defaults), std::end(defaults), v);
     }
+    InUse = cboxName->currentText();
     PawnValue = v[0];
     KnightValue = v[1];
     BishopValue = v[2];
@@ -245,7 +246,7 @@ void TfrmPersonality::StartUp(const QString& name) {
     // The file is read once for the list and the choice.
     IniDocument ini;
     const std::vector<Slot> held = FillNameListFrom(&ini);
-    if (!SelectIn(ini, held, name)) SelectIn(ini, held, "Morlaquin");
+    if (!SelectIn(ini, held, name)) SelectIn(ini, held, BUILT_IN_PERSONALITY);
 }
 
 std::vector<TfrmPersonality::Slot> TfrmPersonality::HeldSlots(const IniDocument& ini) {
@@ -374,9 +375,16 @@ void TfrmPersonality::btnDeleteClick() {
         std::find_if(held.begin(), held.end(), [&](const Slot& s) { return s.number >= 1 && s.name == name; });
     if (slot != held.end()) ini.EraseSection(Section(slot->number));
     CommitFile(&ini);
-    FillNameList();
+    IniDocument now;
+    const std::vector<Slot> left = FillNameListFrom(&now);
     cboxName->setCurrentIndex(0);
-    SelectPersonality(cboxName->currentText());
+    SelectIn(now, left, cboxName->currentText());
+    // The engine cannot go on with a personality the file no longer holds
+    // (a file that could not be written still holds it).
+    const bool stillHeld = std::any_of(left.begin(), left.end(), [&](const Slot& s) { return s.name == InUse; });
+    if (slot == held.end() || name != InUse || stillHeld) return;
+    SelectIn(now, left, BUILT_IN_PERSONALITY);
+    ApplySettings();
 }
 
 QString TfrmPersonality::PicturePath(const QString& name) const {

@@ -18,6 +18,8 @@ class QPushButton;
 
 // The Name of a section that holds no personality.
 inline constexpr const char* EMPTY_NAME_SENTINEL = "Sommer heel leeg!?";
+// The built-in personality: the one taken when the chosen one is not there.
+inline constexpr const char* BUILT_IN_PERSONALITY = "Morlaquin";
 
 // A personality's value keys, in the file's order.
 inline constexpr const char* PersonalityValueKeys[11] = {
@@ -38,6 +40,9 @@ public:
     QString PersonalityFile;
     // Index in cboxName of the personality last selected.
     int CurrentIndex = 0;
+    // The personality the engine plays with: the name shown when the values
+    // were last applied.
+    QString InUse;
     // The longest description the memo shows whole and lets be edited. A
     // longer one shows its beginning, read-only, and stays in the file as
     // it is (laying out a long text freezes the window).
@@ -64,9 +69,9 @@ public:
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
-    // The eleven texts to the engine's values. A text that is not a whole
-    // number from -1000000 to 1000000 gives the default values, with a
-    // message, and false.
+    // The eleven texts to the engine's values, and the name shown to InUse.
+    // A text that is not a whole number from -1000000 to 1000000 gives the
+    // default values, with a message, and false.
     bool ApplySettings();
     // The names of the file into cboxName; then the entry at CurrentIndex.
     void FillNameList();
@@ -78,12 +83,14 @@ public:
     // file has none of that name (nothing changes then).
     bool SelectPersonality(const QString& name);
     // Start-up: FillNameList, then the named personality selected, or
-    // "Morlaquin" when the file has none of that name.
+    // BUILT_IN_PERSONALITY when the file has none of that name.
     void StartUp(const QString& name);
     void FormCreate();
     void cboxNameChange();
     void btnOKClick();
     void btnNewClick();
+    // Deleting the personality in use puts BUILT_IN_PERSONALITY in use at
+    // once (or, when the file has none of that name, the first one left).
     void btnDeleteClick();
 
     // The picture of a name: images/personalities/<name>.jpg, or blank.jpg

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,6 +32,49 @@ const QColor Navy(0, 0, 0x80);
 const QColor Black(0, 0, 0);
 
 QColor TextColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+// A position with the flagged side to move, holding king and queen, and the
+// other side its king and the pieces named ("N", "BB", "P"): knights on b
+// and g of its back rank, bishops on c and f, a rook on h, a pawn on a.
+std::string FlagFallPosition(bool whiteFlagged, const QString& pieces) {
+    const auto side = [](char letter, bool white) { return white ? char(std::toupper(letter)) : letter; };
+    std::string rows[8] = {"........", "........", "........", "........",
+                           "........", "........", "........", "........"};  // rank 8 first
+    std::string& flaggedRank = rows[whiteFlagged ? 7 : 0];
+    std::string& otherRank = rows[whiteFlagged ? 0 : 7];
+    flaggedRank[0] = side('q', whiteFlagged);
+    flaggedRank[4] = side('k', whiteFlagged);
+    otherRank[4] = side('k', !whiteFlagged);
+    for (const QChar c : pieces) {
+        const char letter = c.toLower().toLatin1();
+        if (letter == 'p') {
+            rows[whiteFlagged ? 1 : 6][0] = side('p', !whiteFlagged);
+            continue;
+        }
+        const std::string files = letter == 'n' ? "bg" : letter == 'b' ? "cf" : "h";
+        for (const char f : files)
+            if (otherRank[f - 'a'] == '.') {
+                otherRank[f - 'a'] = side(letter, !whiteFlagged);
+                break;
+            }
+    }
+    std::string fen;
+    for (int r = 0; r < 8; ++r) {
+        int empty = 0;
+        for (const char square : rows[r]) {
+            if (square == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += square;
+        }
+        if (empty) fen += char('0' + empty);
+        fen += r < 7 ? "/" : "";
+    }
+    return fen + (whiteFlagged ? " w" : " b") + " - - 0 1";
+}
 
 }  // namespace
 
@@ -260,6 +304,42 @@ private slots:
         w->now += 120000;
         w->UpdateClocks();
         QCOMPARE(boxes.shown.size(), std::size_t(1));
+    }
+
+    // The side whose flag falls has king and queen; the other side's
+    // material decides between a loss and a draw.
+    void flagFallAgainstTooLittleToMateIsADraw_data() {
+        QTest::addColumn<bool>("whiteFlagged");
+        QTest::addColumn<QString>("pieces");
+        QTest::addColumn<bool>("drawn");
+        const std::pair<const char*, bool> cases[] = {{"", true},    {"N", true},   {"B", true},   {"P", false},
+                                                      {"R", false},  {"NN", false}, {"BB", false}, {"BN", false}};
+        for (const bool whiteFlagged : {true, false})
+            for (const auto& [pieces, drawn] : cases)
+                QTest::addRow("%s flagged, other side K%s", whiteFlagged ? "white" : "black", pieces)
+                    << whiteFlagged << QString(pieces) << drawn;
+    }
+
+    void flagFallAgainstTooLittleToMateIsADraw() {
+        QFETCH(bool, whiteFlagged);
+        QFETCH(QString, pieces);
+        QFETCH(bool, drawn);
+        const QString colour = whiteFlagged ? "White" : "Black";
+        ChooseLevel(frmLevels->Sheet2, {{frmLevels->cboxBlitz1, "1"}, {frmLevels->cboxBlitz2, "0"}});
+        const std::string fen = FlagFallPosition(whiteFlagged, pieces);
+        w->SetUp(fen, whiteFlagged ? 0 : 1);
+        AutoPlay = true;
+        w->Autoplay->setChecked(true);
+        UsedAndUpdate(whiteFlagged ? 61000 : 0, whiteFlagged ? 0 : 61000);
+        QVERIFY2(boxes.shown.size() == 1, fen.c_str());
+        QCOMPARE(boxes.shown[0].text, drawn ? colour + " Ran Out of Time: Draw!" : colour + " Lost on Time!");
+        QCOMPARE(boxes.shown[0].caption, QString("Result"));
+        // Only the announcement differs.
+        QCOMPARE(whiteFlagged ? w->WhiteFlagged : w->BlackFlagged, true);
+        QCOMPARE(whiteFlagged ? w->BlackFlagged : w->WhiteFlagged, false);
+        QVERIFY(!AutoPlay);
+        QVERIFY(w->tmrClock->isActive());
+        QCOMPARE((whiteFlagged ? w->lblWhiteTime : w->lblBlackTime)->text(), QString("-00:00:01"));
     }
 
     void clocksStandStillBeforeTheFirstMove() {

@@ -229,19 +229,49 @@ private slots:
         ExpectBoardOnRecord();
     }
 
+    void theMoveListFollowsTheCurrentPly_data() {
+        QTest::addColumn<QString>("fen");  // empty: the start position
+        QTest::addColumn<QStringList>("shuffle");
+        QTest::addColumn<int>("newestColumn");
+        QTest::addColumn<int>("newestRow");
+        QTest::addColumn<QString>("newestText");
+        QTest::newRow("begun by white") << QString() << QStringList{"g1f3", "g8f6", "f3g1", "f6g8"} << 1 << 39
+                                        << "Ng8";
+        QTest::newRow("begun by black") << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"
+                                        << QStringList{"g8f6", "g1f3", "f6g8", "f3g1"} << 0 << 40 << "41. Ng1";
+    }
+
+    // 80 plies: more rows than the list shows, so it has to scroll.
     void theMoveListFollowsTheCurrentPly() {
+        QFETCH(QString, fen);
+        QFETCH(QStringList, shuffle);
+        QFETCH(int, newestColumn);
+        QFETCH(int, newestRow);
+        QFETCH(QString, newestText);
         w->show();
-        QVERIFY(PlayMoves(*w, ShufflePlies(80)));
+        if (!fen.isEmpty()) QCOMPARE(w->SetupFromFen(fen.toStdString()), 1);
+        std::vector<std::string> plies;
+        for (int i = 0; i < 80; ++i) plies.push_back(shuffle[i % 4].toStdString());
+        QVERIFY(PlayMoves(*w, plies));
+        QCOMPARE(w->Cell(newestColumn, newestRow), newestText);
+        const QRect view = w->strMoves->viewport()->rect();
+        const auto shown = [this, &view](int column, int row) {
+            return view.contains(w->strMoves->visualItemRect(w->strMoves->item(row, column)));
+        };
+        QVERIFY(shown(newestColumn, newestRow));
+
         Post(CMD_GOTO_START);
         Post(CMD_GOTO_END);  // the board is redrawn, which scrolls the list
-        const QRect view = w->strMoves->viewport()->rect();
-        QVERIFY(view.contains(w->strMoves->visualItemRect(w->strMoves->item(39, 0))));
+        QVERIFY(shown(newestColumn, newestRow));
         QVERIFY(!view.intersects(w->strMoves->visualItemRect(w->strMoves->item(0, 0))));
         const auto selected = w->strMoves->selectedItems();
         QCOMPARE(selected.size(), 4);
         for (const QTableWidgetItem* it : selected) QVERIFY(it->row() == 300 || it->row() == 301);
+
+        Post(CMD_UNDO);
+        QVERIFY(shown(1 - newestColumn, newestColumn == 0 ? newestRow - 1 : newestRow));
         Post(CMD_GOTO_START);
-        QVERIFY(view.contains(w->strMoves->visualItemRect(w->strMoves->item(0, 0))));
+        QVERIFY(shown(0, 0));
     }
 
     void gatedHandlersPostOnlyOnTheUsersTurn_data() {

@@ -197,11 +197,13 @@ class PersonalityTest : public QObject, public WindowFixture<TestWindow> {
     }
 
     // OK on the editor's personality, then Delete confirmed: each is refused
-    // with a box naming the file and the reason.
+    // with a box naming the file and the reason; the personality stays in use.
     void OkAndDeleteAreRefused(const QString& file, const QString& reason) {
         dialog->btnOKClick();
+        const std::vector<int> applied = EngineValues();
         boxes.answers = {BoxAnswer::Ok};
         dialog->btnDeleteClick();
+        QCOMPARE(EngineValues(), applied);
         QCOMPARE(boxes.shown.size(), std::size_t{3});
         for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
             QCOMPARE(boxes.shown[i].caption, QString("Error"));
@@ -906,28 +908,69 @@ private slots:
         }
     }
 
-    void deletingThePersonalityInUseKeepsTheEngineValues() {
-        Open(Sample);
-        ChoosePersonality([this] {
-            QVERIFY(dialog->SelectPersonality("Tester"));
-            dialog->btnOK->click();
-        });
-        const std::vector<int> inUse = EngineValues();
-        boxes.answers = {BoxAnswer::Cancel};
-        dialog->btnDeleteClick();
-        QCOMPARE(Items(dialog->cboxName), (QStringList{"Morlaquin", "Tester", "Sparse"}));
-        boxes.answers = {BoxAnswer::Ok};
-        dialog->btnDeleteClick();
-        QCOMPARE(boxes.shown.back().text, QString("Delete current personality?"));
-        QVERIFY(boxes.shown.back().buttons == BoxButtons::OkCancel);
-        QCOMPARE(Items(dialog->cboxName), (QStringList{"Morlaquin", "Sparse"}));
-        QCOMPARE(dialog->cboxName->currentText(), QString("Morlaquin"));
-        QCOMPARE(EngineValues(), inUse);
+    // "Tester" in use, chosen at start-up; a personality deleted in the
+    // editor, which then closes with OK or Cancel.
+    void deletingThePersonalityInUseTakesTheBuiltInOne_data() {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("builtInFirst");  // else listed last
+        QTest::addColumn<QString>("inUse");      // afterwards
+        QTest::newRow("the one in use, OK") << "Tester" << true << false << "Morlaquin";
+        QTest::newRow("the one in use, Cancel") << "Tester" << false << false << "Morlaquin";
+        QTest::newRow("the one in use, built-in first, OK") << "Tester" << true << true << "Morlaquin";
+        QTest::newRow("the one in use, built-in first, Cancel") << "Tester" << false << true << "Morlaquin";
+        QTest::newRow("another, OK") << "Sparse" << true << false << "Tester";
+        QTest::newRow("another, Cancel") << "Sparse" << false << false << "Tester";
+    }
+
+    void deletingThePersonalityInUseTakesTheBuiltInOne() {
+        QFETCH(QString, deleted);
+        QFETCH(bool, ok);
+        QFETCH(bool, builtInFirst);
+        QFETCH(QString, inUse);
+        WorkingDirectory here;
+        QVERIFY(here.LinkShipped("images"));
+        const QString path = here.path() + "/MLPersonalities.ini";
+        QByteArray text(Sample);
+        if (!builtInFirst) text.replace("[PERSONALITY1]\nName=Morlaquin", "[PERSONALITY5]\nName=Morlaquin");
+        WriteWholeFile(path, text.toStdString());
+        WriteWholeFile(here.path() + "/Morlaquin.ini", "[Level]\nPersonality=Tester\n");
+        MakeWindow();
+        w->FormShow();
+        dialog = frmPersonality;
         QCOMPARE(w->windowTitle(), QString("Personality: Tester"));
-        const QByteArray file = QByteArray::fromStdString(ReadWholeFile(FilePath()));
-        QVERIFY(!file.contains("Tester"));
-        QVERIFY(file.contains("[PERSONALITY1]\nName=Morlaquin\n"));
-        QVERIFY(file.contains("\n\n[PERSONALITY4]\nName=Sparse\n"));
+        QCOMPARE(KnightValue, 290);
+
+        ChoosePersonality([this, deleted, ok] {
+            QVERIFY(dialog->SelectPersonality(deleted));
+            const QStringList listed = Items(dialog->cboxName);
+            boxes.answers = {BoxAnswer::Cancel};
+            dialog->btnDelete->click();
+            QCOMPARE(Items(dialog->cboxName), listed);
+            boxes.answers = {BoxAnswer::Ok};
+            dialog->btnDelete->click();
+            QCOMPARE(boxes.shown.back().text, QString("Delete current personality?"));
+            QVERIFY(boxes.shown.back().buttons == BoxButtons::OkCancel);
+            QVERIFY(!Items(dialog->cboxName).contains(deleted));
+            (ok ? dialog->btnOK : dialog->btnCancel)->click();
+        });
+        const QByteArray file = QByteArray::fromStdString(ReadWholeFile(path));
+        QVERIFY(!file.contains("Name=" + deleted.toUtf8()));
+        QVERIFY(file.contains("Name=Morlaquin\n"));
+
+        const std::vector<int> tester{90, 290, 330, 470, 950, 120, 80, 140, 60, 10, 50};
+        QCOMPARE(w->windowTitle(), "Personality: " + inUse);
+        QCOMPARE(dialog->cboxName->currentText(), inUse);
+        QCOMPARE(EngineValues(), inUse == "Tester" ? tester : Expected(StandardValues));
+        QCOMPARE(PieceValue[KNIGHT], inUse == "Tester" ? 290 : 310);
+        CheckMaterial(GameBoard.Pos);
+        CheckMaterial(w->PositionHistory[0]);
+
+        boxes.answers = {BoxAnswer::Yes};
+        QVERIFY(w->close());
+        IniDocument settings;
+        QVERIFY(settings.Load(here.path() + "/Morlaquin.ini"));
+        QCOMPARE(settings.ReadString("Level", "Personality", "?"), inUse);
     }
 
     // -------------------------------------------------------------- pictures
