@@ -50,11 +50,11 @@ void SendThinkingLine(int score, const std::string& moves) {
                             moves);
 }
 
-// A new best move at the root: in protocol mode a thinking line (from
-// depth 4 on), else the best-move label. True when the labels are in use.
+// A new best move at the root: in protocol mode a thinking line, else the
+// best-move label. True when the labels are in use.
 bool ShowBestMove(EngineHost& host, bool protocol, int score, const std::string& line, const std::string& san) {
     if (protocol) {
-        if (IterationDepth > 3) SendThinkingLine(score, line);
+        SendThinkingLine(score, line);
         return false;
     }
     host.SetThinkLabel(ThinkLabel::BestMove, san);
@@ -130,6 +130,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     const int side = GameBoard.Pos.SideToMove;
     const bool inCheck = InCheck(&GameBoard, &GameBoard.Pos, 1);
     const int extension = inCheck ? CHECK_EXTENSION : 0;
+    const bool shown = display;
     display = display && host.PostThinking();
 
     if (generate) {
@@ -165,6 +166,10 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     const Position saved = GameBoard.Pos;
     const bool protocol = host.ProtocolMode();
     if (display) host.SetThinkLabel(ThinkLabel::BestMove, MoveToSan(list.Moves[0], &list));
+    // A new best move is shown: the labels as the iteration began; a
+    // thinking line (from depth 4 on) as "post" and "nopost" stand now, since
+    // they may come while the search runs.
+    const auto showBest = [&] { return protocol ? shown && IterationDepth > 3 && host.PostThinking() : display; };
 
     i64 nodes[MAX_MOVES];
     Move bestMove = -1;
@@ -199,7 +204,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
             if (score > bestScore) {
                 RootAlpha = bestScore = score;
                 bestMove = m;
-                if (display) {
+                if (showBest()) {
                     const std::string san = MoveToSan(m, &list);
                     if (ShowBestMove(host, protocol, score, san, san))
                         host.SetThinkLabel(ThinkLabel::Score, ScoreLabelText(score));
@@ -240,7 +245,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
                 for (int j = 0; j <= list.Last; ++j)
                     if (j != i) list.Score[j] = score - 1;
                 SortMoves(&list);
-                if (display) {
+                if (showBest()) {
                     const std::string san = MoveToSan(m, &list);
                     if (ShowBestMove(host, protocol, score, san, san))
                         host.SetThinkLabel(ThinkLabel::PV, "PV: " + san + "!");
@@ -248,7 +253,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
                 return ROOT_FAIL_HIGH;
             }
             const std::string pv = PrincipalVariationText(saved, m);
-            if (display && ShowBestMove(host, protocol, score, pv, MoveToSan(m, &list))) {
+            if (showBest() && ShowBestMove(host, protocol, score, pv, MoveToSan(m, &list))) {
                 host.SetThinkLabel(ThinkLabel::PV, "PV: " + pv);
                 if (bestScore != alpha) host.SetThinkLabel(ThinkLabel::Score, ScoreLabelText(bestScore));
             }

@@ -634,8 +634,10 @@ void TfrmWinRovik::Timer1Timer() {
                 return;
             }
             ApplyProtocolTimes();
+            if (ProtocolMode) CarryOutThinkingSwitches();
             ComputerMove();
         } else if (PonderEnabled && CurrentPly != 0 && !HumanVsHuman) {
+            if (ProtocolMode) CarryOutThinkingSwitches();
             Ponder();
         }
     }();

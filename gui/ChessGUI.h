@@ -468,10 +468,14 @@ public:
     // each with its posted command, until the engine is to move or none is
     // left. True when it carried out "quit" (or the end of input).
     bool CarryOutProtocolCommands();
-    // While a search runs (from its message processing): a ponder search
-    // ends once any command waits, the engine's own search when a cancel or
-    // "?" waits, either when a stop signal came.
+    // While a search runs (from its message processing): "post" and
+    // "nopost" are carried out at once; a ponder search ends once any other
+    // command waits, the engine's own search when a cancel or "?" waits,
+    // either when a stop signal came.
     void StopSearchForProtocol();
+    // Before and during a search: the waiting "post" and "nopost" lines that
+    // no line ending the search stands before, carried out.
+    void CarryOutThinkingSwitches();
     // Where the computer's move counts its time from: the tick at which the
     // reader received the command carried out last (the move or "go"), else
     // now. Used once per received command.

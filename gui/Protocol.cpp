@@ -52,8 +52,14 @@ bool TfrmWinRovik::CarryOutProtocolCommands() {
     return false;
 }
 
+void TfrmWinRovik::CarryOutThinkingSwitches() {
+    const ProtocolSender send = [this](const std::string& line) { SendProtocolLine(line); };
+    for (const std::string& line : TakeThinkingSwitches(Pondering)) HandleProtocolLine(line, send);
+}
+
 void TfrmWinRovik::StopSearchForProtocol() {
     if (!ProtocolMode) return;
+    CarryOutThinkingSwitches();
     if (StopSignalled() || (Pondering ? ProtocolCommandsWaiting() : SearchInterruptWaiting())) StopSearch = true;
 }
 

@@ -5,14 +5,31 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 QChar Widest(const QFontMetrics& fm, const QString& choices) {
     QChar best = choices.front();
     for (const QChar c : choices)
         if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best)) best = c;
     return best;
+}
+
+int LaidOutTextWidth(const QFont& font, const QString& text) {
+    // As the item views lay a cell's text out for its size: one line, no wrap.
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(std::numeric_limits<int>::max() / 256);
+    layout.endLayout();
+    return line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) : 0;
 }
 
 int CellTextRoom(const QTableView* view) {

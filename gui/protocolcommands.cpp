@@ -199,6 +199,9 @@ void Clock(Context& c, std::atomic<double>& slot) {
 
 void Ignore(Context&) {}
 
+void PostOn(Context&) { PostThinking = true; }
+void PostOff(Context&) { PostThinking = false; }
+
 struct Keyword {
     std::string_view word;
     void (*act)(Context&);
@@ -209,12 +212,13 @@ std::string Context::Rest() const { return RestAfter(line, keyword.word.size() +
 
 // Matched in this order; a keyword matches every line that begins with it.
 // Each is carried out when no search runs: while one runs, a waiting cancel
-// or "?" stops it, and any waiting command ends a ponder search.
+// or "?" stops it, and any waiting command ends a ponder search; only "post"
+// and "nopost" are carried out during the search.
 const Keyword Keywords[] = {
     {"hard", [](Context&) { PonderEnabled = true; }},
     {"easy", [](Context&) { PonderEnabled = false; }},
-    {"post", [](Context&) { PostThinking = true; }},
-    {"nopost", [](Context&) { PostThinking = false; }},
+    {"post", PostOn},
+    {"nopost", PostOff},
     {"?", Ignore, ProtocolInterrupt::MoveNow},
     {"new",
      [](Context&) {
@@ -324,4 +328,9 @@ ProtocolInterrupt InterruptOfLine(const std::string& line) {
 bool IsQuitLine(const std::string& line) {
     const Keyword* k = MatchKeyword(line);
     return k && k->act == Quit;
+}
+
+bool IsThinkingSwitchLine(const std::string& line) {
+    const Keyword* k = MatchKeyword(line);
+    return k && (k->act == PostOn || k->act == PostOff);
 }

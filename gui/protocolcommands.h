@@ -67,3 +67,7 @@ ProtocolInterrupt InterruptOfLine(const std::string& line);
 
 // The line is "quit": nothing after it is carried out.
 bool IsQuitLine(const std::string& line);
+
+// The line is "post" or "nopost": it only switches the thinking lines on or
+// off, and so may be carried out while a search runs.
+bool IsThinkingSwitchLine(const std::string& line);

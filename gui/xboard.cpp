@@ -196,6 +196,22 @@ bool SearchInterruptWaiting() {
     return AnyWaiting([](ProtocolInterrupt i) { return i != ProtocolInterrupt::None; });
 }
 
+std::vector<std::string> TakeThinkingSwitches(bool pondering) {
+    std::vector<std::string> taken;
+    std::lock_guard<std::mutex> lock(QueueLock);
+    for (auto c = Queue.begin(); c != Queue.end();) {
+        if (!c->endOfInput && IsThinkingSwitchLine(c->line)) {
+            taken.push_back(std::move(c->line));
+            c = Queue.erase(c);
+        } else if (pondering || InterruptOf(*c) != ProtocolInterrupt::None) {
+            break;
+        } else {
+            ++c;
+        }
+    }
+    return taken;
+}
+
 // ---------------------------------------------------------------- signals
 
 void InstallStopSignals() {

@@ -94,6 +94,11 @@ bool EngineMoveCancelWaiting();
 // engine plays its best move so far).
 bool SearchInterruptWaiting();
 
+// Takes the waiting "post" and "nopost" lines out of the queue, oldest
+// first: those before every line that ends the running search (while
+// pondering, any other line ends it). The other lines keep their order.
+std::vector<std::string> TakeThinkingSwitches(bool pondering);
+
 // SIGTERM, SIGINT and SIGHUP: the running search is stopped and the program
 // ends at the next tick of the game loop, with status 0. The handler only
 // raises flags, so a learning-book record being written is finished first.

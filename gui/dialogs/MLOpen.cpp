@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,14 +12,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "WindowLife.h"
@@ -40,8 +40,8 @@ constexpr int REPAINT_MS = 40;
 
 // The widest dates Save Game writes (the system's short date format): each
 // month's, every digit the widest.
-std::vector<QString> SavedDateShapes(QChar digit) {
-    std::vector<QString> shapes;
+QStringList SavedDateShapes(QChar digit) {
+    QStringList shapes;
     const QLocale locale = QLocale::system();
     for (int month = 1; month <= 12; ++month) {
         QString text = locale.toString(QDate(QDate::currentDate().year(), month, 28), QLocale::ShortFormat);
@@ -54,35 +54,39 @@ std::vector<QString> SavedDateShapes(QChar digit) {
 
 // The view's font, as a column's width is fitted to it.
 struct CellFont {
-    QFontMetrics Metrics;
-    QFontMetricsF Exact;  // the fractional widths the view lays a text out at
-    int Room;             // what a cell adds to its text's width
-    QChar Digit;          // the widest digit
+    QFont Font;
+    int Room;     // what a cell adds to its text's width
+    QChar Digit;  // the widest digit
 };
 
-// Width of a cell that shows the widest of the texts.
-int CellWidth(const CellFont& font, std::initializer_list<QString> texts) {
+// Width of a cell that shows the widest of the texts whole, as the view lays
+// them out.
+int CellWidth(const CellFont& font, const QStringList& texts) {
     int width = 0;
-    for (const QString& t : texts) width = std::max(width, font.Metrics.horizontalAdvance(t) + font.Room);
+    for (const QString& t : texts) width = std::max(width, LaidOutTextWidth(font.Font, t) + font.Room);
     return width;
 }
 
+// Every number of the list's length: the widest digit in each place but the
+// last, and each digit last, as the last glyph may reach past its advance.
 int NumberWidth(const CellFont& font) {
-    return CellWidth(font, {QString(QString::number(MAX_LISTED_GAMES - 1).size(), font.Digit)});
+    const qsizetype length = QString::number(MAX_LISTED_GAMES - 1).size();
+    QStringList numbers;
+    for (char d = '0'; d <= '9'; ++d) {
+        numbers << QString(length, QLatin1Char(d));
+        numbers << QString(length - 1, font.Digit) + QLatin1Char(d);
+    }
+    return CellWidth(font, numbers);
 }
 
 int ResultWidth(const CellFont& font) { return CellWidth(font, {"1/2-1/2", "1-0", "0-1", "*"}); }
 
-// Saved dates and the standard's, widest digits and unknown: rounded up.
+// Saved dates and the standard's, widest digits and unknown.
 int DateWidth(const CellFont& font) {
     const QString d = font.Digit;
-    std::vector<QString> dates = SavedDateShapes(font.Digit);
-    dates.push_back(d + d + d + d + "." + d + d + "." + d + d);
-    dates.push_back("????.??.??");
-    int width = 0;
-    for (const QString& date : dates)
-        width = std::max(width, static_cast<int>(std::ceil(font.Exact.horizontalAdvance(date))) + font.Room);
-    return width;
+    QStringList dates = SavedDateShapes(font.Digit);
+    dates << d + d + d + d + "." + d + d + "." + d + d << "????.??.??";
+    return CellWidth(font, dates);
 }
 
 // The game list's columns, left to right; the last stretches over what the
@@ -236,7 +240,7 @@ TfrmOpenGame::TfrmOpenGame(QWidget* parent) : QDialog(parent), GameOffsets(MAX_L
 
 void TfrmOpenGame::FitColumnsToFont() {
     const QFontMetrics fm(StringGrid1->font());
-    const CellFont font{fm, QFontMetricsF(StringGrid1->font()), CellTextRoom(StringGrid1), Widest(fm, "0123456789")};
+    const CellFont font{StringGrid1->font(), CellTextRoom(StringGrid1), Widest(fm, "0123456789")};
     QHeaderView* header = StringGrid1->horizontalHeader();
     int fixed = 0;  // the columns before the last
     for (int c = 0; c < LAST_COLUMN; ++c) {

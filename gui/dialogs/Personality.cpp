@@ -63,12 +63,10 @@ int SectionNumber(const QString& section) {
     return static_cast<int>(n);
 }
 
-// A value's combo, wide enough for any of its items. What is typed stays
-// as typed: no item completes it ("30" is not made "300").
+// A value's combo, wide enough for any of its items.
 QComboBox* MakeValueCombo(QWidget* parent, const char* name, const QString& text, const QStringList& items) {
     QComboBox* box = MakeCombo(parent, name, text, items);
     box->setMinimumContentsLength(6);
-    box->setCompleter(nullptr);
     return box;
 }
 

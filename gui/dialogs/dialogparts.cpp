@@ -106,6 +106,8 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& text, con
     box->setObjectName(name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: no item completes it ("2" is not made "20").
+    box->setCompleter(nullptr);
     box->addItems(items);
     box->setEditText(text);
     return box;

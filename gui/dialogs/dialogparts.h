@@ -28,7 +28,8 @@ int TitleBarWidth(const QString& title);
 // title needs (TitleBarWidth), also when the title changes.
 void FrameModalBox(QWidget* box);
 
-// An editable drop-down list of values showing text; typing adds no item.
+// An editable drop-down list of values showing text; what is typed stays as
+// typed: it adds no item and no item completes it.
 QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& text, const QStringList& items);
 
 // Moves the window to the middle of the primary screen.

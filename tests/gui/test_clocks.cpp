@@ -617,6 +617,63 @@ private slots:
         QCOMPARE(TournamentMinutes.load(), 10);
     }
 
+    // What a person types over a field's selected text is the level, by OK
+    // or by Return: no item of the field's list completes it ("2" is not
+    // made "20"), and the list still offers its items.
+    void typedValuesAreKept() {
+        struct {
+            QWidget* TfrmLevels::*page;
+            QComboBox* TfrmLevels::*box;
+            const char* typed;
+            double (*level)();
+        } const cases[] = {
+            {&TfrmLevels::Sheet1, &TfrmLevels::cboxSecs1, "12", [] { return TargetTimeMs / 1000; }},
+            {&TfrmLevels::Sheet2, &TfrmLevels::cboxBlitz1, "3", [] { return double(BlitzMinutes); }},
+            {&TfrmLevels::Sheet2, &TfrmLevels::cboxBlitz2, "3", [] { return double(BlitzBonus); }},
+            {&TfrmLevels::Sheet3, &TfrmLevels::cboxTourn1, "2", [] { return double(TournamentMoves); }},
+            {&TfrmLevels::Sheet3, &TfrmLevels::cboxTourn2, "1", [] { return double(TournamentMinutes); }},
+            {&TfrmLevels::Sheet3, &TfrmLevels::cboxTourn3, "3", [] { return double(TournamentRest); }},
+        };
+        const auto itemsOf = [](const QComboBox* box) {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+            return items;
+        };
+        for (const auto& c : cases) {
+            for (const bool byReturn : {false, true}) {
+                QComboBox* box = frmLevels->*c.box;
+                const QString name = box->objectName() + (byReturn ? " by Return" : " by OK");
+                const QStringList items = itemsOf(box);
+                bool active = false;
+                bool closed = false;
+                QTimer::singleShot(0, frmLevels, [&] {
+                    frmLevels->pcontrLevel->setCurrentWidget(frmLevels->*c.page);
+                    // Typed as a person types: into the active dialog's focused field.
+                    frmLevels->activateWindow();
+                    active = QTest::qWaitForWindowActive(frmLevels);
+                    box->setFocus();
+                    box->lineEdit()->selectAll();
+                    QTest::keyClicks(box->lineEdit(), c.typed);
+                    if (byReturn)
+                        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+                    else
+                        frmLevels->BitBtn1->click();
+                    closed = !frmLevels->isVisible();
+                    if (!closed) frmLevels->BitBtn2->click();
+                });
+                w->btnCustom->trigger();
+                QVERIFY2(active, qPrintable(name));
+                QVERIFY2(closed, qPrintable(name));
+                QVERIFY2(boxes.shown.empty(), qPrintable(name));
+                QVERIFY2(box->currentText() == c.typed, qPrintable(name + ": " + box->currentText()));
+                QVERIFY2(c.level() == QString(c.typed).toDouble(), qPrintable(name));
+                QVERIFY2(itemsOf(box) == items, qPrintable(name));
+            }
+        }
+        // The clocks show the period typed.
+        QCOMPARE(w->lblWhiteTime->text(), QString("00:01:00"));
+    }
+
     void cancelPutsBackTheValuesInUse() {
         ChooseLevel(frmLevels->Sheet1, {{frmLevels->cboxSecs1, "7"}});
         QTimer::singleShot(0, frmLevels, [] {

@@ -3,6 +3,7 @@
 // game with every way a load ends, files in the styles other programs
 // write, and random games saved and loaded back.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -296,6 +298,57 @@ private slots:
             QTest::keyClick(grid, key);
         grid->scrollTo(frmOpenGame->GameList->index(100, 5));
         expectInView("after keys and a scroll to a Site cell");
+    }
+
+    // The fixed texts show whole, game numbers (the list goes up to 49999)
+    // above all, at any size of the font the list is made with: as the view
+    // lays a cell out, with the text at its fractional width, none needs
+    // more room than its column has, and none would be elided.
+    void fixedTextsShowWholeAtAnyFontSize() {
+        // The application's font as it was, whatever the verdict.
+        const struct Kept {
+            QFont font = QApplication::font();
+            ~Kept() { QApplication::setFont(font); }
+        } before;
+        QStringList numbers = {QString::number(MAX_LISTED_GAMES - 1), "10000"};
+        QStringList dates = {"????.??.??"};
+        for (char d = '0'; d <= '9'; ++d) {
+            numbers << QString(5, QLatin1Char(d));
+            dates << QString("dddd.dd.dd").replace('d', QLatin1Char(d));
+        }
+        const std::vector<std::pair<int, QStringList>> columns = {
+            {0, numbers}, {3, {"1/2-1/2", "1-0", "0-1", "*"}}, {4, dates}};
+        for (int tenths = 50; tenths <= 300; tenths += 5) {
+            QFont font = before.font;
+            font.setPointSizeF(tenths / 10.0);
+            QApplication::setFont(font);
+            TfrmOpenGame list;
+            const QTableView* grid = list.StringGrid1;
+            const int gridLine = grid->showGrid() ? 1 : 0;
+            // As the style paints a cell's text: inset by the focus frame's
+            // margin and one pixel on each side.
+            const int inset = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+            // A cell as the view's delegate sees it.
+            QStyleOptionViewItem cell;
+            cell.initFrom(grid);
+            cell.font = grid->font();
+            cell.fontMetrics = QFontMetrics(cell.font);
+            cell.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            cell.textElideMode = grid->textElideMode();
+            cell.features = QStyleOptionViewItem::HasDisplay;
+            for (const auto& [column, texts] : columns) {
+                const int width = grid->columnWidth(column);
+                for (const QString& text : texts) {
+                    const QString where = QString::number(tenths / 10.0) + " pt, column " + QString::number(column) +
+                                          ", " + text;
+                    cell.text = text;
+                    const QSize wanted = grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), grid);
+                    QVERIFY2(wanted.width() + gridLine <= width, qPrintable(where));
+                    const QString shown = cell.fontMetrics.elidedText(text, cell.textElideMode, width - gridLine - inset);
+                    QVERIFY2(shown == text, qPrintable(where + " shows as " + shown));
+                }
+            }
+        }
     }
 
     void theShowMovedPieceItem() {

@@ -649,6 +649,50 @@ private slots:
         ProtocolMode = false;
     }
 
+    // "post" and "nopost" waiting while a search runs are carried out at
+    // once, unless a line that ends the search stands before them (while
+    // pondering, any other line does); every other line keeps its place.
+    void thinkingSwitchesReachARunningSearch() {
+        MakeWindow();
+        ProtocolMode = true;
+        struct {
+            std::vector<std::string> queued;
+            bool pondering;
+            bool postAfter;
+            std::vector<std::string> left;
+            bool stops;
+        } const cases[] = {
+            {{"nopost"}, false, false, {}, false},
+            {{"nopost"}, true, false, {}, false},
+            {{"ping 1", "nopost", "usermove e2e4", "postmortem"}, false, true, {"ping 1", "usermove e2e4"}, false},
+            {{"post", "ping 2", "nopost", "?", "post"}, false, false, {"ping 2", "?", "post"}, true},
+            {{"nopost", "force", "post"}, false, false, {"force", "post"}, true},
+            {{"hard", "nopost"}, false, false, {"hard"}, false},
+            {{"nopost", "ping 3", "post"}, true, false, {"ping 3", "post"}, true},
+            {{"usermove e2e4", "nopost"}, true, true, {"usermove e2e4", "nopost"}, true},
+        };
+        for (const auto& c : cases) {
+            std::string name;
+            for (const auto& l : c.queued) name += l + "; ";
+            name += c.pondering ? "pondering" : "searching";
+            ResetProtocolState();
+            std::vector<ProtocolCommand> queued;
+            for (const auto& l : c.queued) queued.push_back({l});
+            QueueProtocolCommands(queued);
+            PostThinking = true;
+            Pondering = c.pondering;
+            StopSearch = false;
+            w->StopSearchForProtocol();
+            QVERIFY2(PostThinking == c.postAfter, name.c_str());
+            QVERIFY2(StopSearch == c.stops, name.c_str());
+            QVERIFY2(LinesOf(TakeAll()) == c.left, name.c_str());
+        }
+        QVERIFY(w->protocol.empty());
+        Pondering = false;
+        StopSearch = false;
+        ProtocolMode = false;
+    }
+
     // A stop signal stops the search, cancels the engine's move and ends the
     // program at the next tick.
     void aStopSignal() {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ bool IsProtocolLine(const std::string& line) {
 bool IsThinkingLine(const std::string& line) {
     static const QRegularExpression thinking("^\\d+ \\S+ \\d+ \\d+ ");
     return thinking.match(QString::fromStdString(line)).hasMatch();
+}
+
+// The search time a thinking line gives (its third word, centiseconds).
+long long ThinkingMs(const std::string& line) {
+    std::istringstream words(line);
+    std::string depth, score;
+    long long centiseconds = 0;
+    words >> depth >> score >> centiseconds;
+    return centiseconds * 10;
 }
 
 // The game as the test sees it.
@@ -258,6 +268,68 @@ private slots:
         engine->Send("?");
         QVERIFY(!EngineMove().empty());
         ExpectMoveAtOnce({"nopost", "go"}, {});
+        engine->Send("quit");
+        ExpectExit(HangMs);
+    }
+
+    // "post" and "nopost" act on the search under way. Read together with
+    // the "go" that starts it, they decide its thinking lines from the
+    // first; a ping read with them still waits for the move.
+    void thinkingSwitchedWithGo() {
+        StartEngine();
+        for (const bool post : {true, false}) {
+            const char* name = post ? "post" : "nopost";
+            Expect({"new", "force", "a2a3", "h7h6", post ? "nopost" : "post", "st 2"}, {});
+            const auto got = engine->SyncAfter({"go", name});
+            QVERIFY2(got && !got->empty() && got->back().starts_with("move "), name);
+            const std::vector<std::string> before(got->begin(), got->end() - 1);
+            for (const auto& l : before) QVERIFY2(IsThinkingLine(l), l.c_str());
+            QVERIFY2(before.empty() != post, (name + (": " + Join(*got))).c_str());
+        }
+        engine->Send("quit");
+        ExpectExit(HangMs);
+    }
+
+    // "post" sent after "go": the thinking lines come before the move, long
+    // before the search's ten minutes are up.
+    void postDuringASearch() {
+        StartEngine();
+        Expect({"new", "force", "a2a3", "h7h6", "nopost", "st 600"}, {});
+        engine->Send("go");
+        engine->Send("post");
+        const auto thinking = engine->NextLine(HangMs);
+        QVERIFY2(thinking && IsThinkingLine(*thinking), thinking ? thinking->c_str() : "no line");
+        engine->Send("?");
+        QVERIFY(!EngineMove().empty());
+        engine->Send("quit");
+        ExpectExit(HangMs);
+    }
+
+    // "nopost" sent while the engine thinks: no thinking line made later
+    // than a moment after it. A line's time counts from the search's start,
+    // which is after "go" was sent, so the line was made at least that long
+    // after "go".
+    void nopostDuringASearch() {
+        constexpr qint64 GRACE_MS = 2000;  // far beyond the engine's look at its input
+        StartEngine();
+        Expect({"new", "force", "a2a3", "h7h6", "post", "st 600"}, {});
+        QElapsedTimer sinceGo;
+        sinceGo.start();
+        engine->Send("go");
+        const auto thinking = engine->NextLine(HangMs);  // the search is under way
+        QVERIFY2(thinking && IsThinkingLine(*thinking), thinking ? thinking->c_str() : "no line");
+        engine->Send("nopost");
+        const qint64 latestMs = sinceGo.elapsed() + GRACE_MS;
+        // What comes for a while after that, then the move at once.
+        const auto isMove = [](const std::string& l) { return l.starts_with("move "); };
+        std::vector<std::string> after;
+        QVERIFY(!engine->LineWhere(isMove, static_cast<int>(latestMs + 3000 - sinceGo.elapsed()), &after));
+        engine->Send("?");
+        QVERIFY(engine->LineWhere(isMove, HangMs, &after));
+        for (const auto& l : after) {
+            QVERIFY2(IsThinkingLine(l), l.c_str());
+            QVERIFY2(ThinkingMs(l) <= latestMs, ("made after \"nopost\": " + l).c_str());
+        }
         engine->Send("quit");
         ExpectExit(HangMs);
     }
