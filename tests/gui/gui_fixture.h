@@ -110,7 +110,12 @@ public:
     }
 
     std::vector<std::string> protocol;
-    void SendProtocolLine(const std::string& line) override { protocol.push_back(line); }
+    // Runs as each protocol line is sent, after it is recorded.
+    std::function<void(const std::string&)> onProtocolLine;
+    void SendProtocolLine(const std::string& line) override {
+        protocol.push_back(line);
+        if (onProtocolLine) onProtocolLine(line);
+    }
 
     // Calls of the hooks the tick reaches. The computer's move and the
     // ponder search only run when thinks is set; duringComputerMove runs

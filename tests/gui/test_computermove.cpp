@@ -357,6 +357,55 @@ private slots:
         QCOMPARE(w->CurrentPly, 1);
     }
 
+    void aThinkingSwitchActsOnTheRunningSearch_data() {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("post") << true;
+        QTest::newRow("nopost") << false;
+    }
+
+    // "post" and "nopost" that arrive while the engine thinks are carried
+    // out by that search: once the line has left the queue, every thinking
+    // line follows it. The program's clock moves on by its own looks, so the
+    // search is as long on any machine.
+    void aThinkingSwitchActsOnTheRunningSearch() {
+        QFETCH(bool, post);
+        w->SetUp("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 1");
+        PositionSetUp = 1;
+        ProtocolMode = true;
+        PostThinking = !post;
+        Level("1", 100);
+        w->realClock = false;
+        w->clockStep = 2;
+        const std::string line = post ? "post" : "nopost";
+        bool queued = false;
+        int before = 0, after = 0;  // thinking lines before and after the switch was taken
+        auto take = [&] {
+            QueueProtocolCommands({{line}});
+            queued = true;
+        };
+        // "post" arrives as the search begins; "nopost" after its first line.
+        w->duringComputerMove = [&] {
+            if (post) take();
+        };
+        w->onProtocolLine = [&](const std::string& sent) {
+            if (sent.starts_with("move ")) return;
+            ++(queued && !ProtocolCommandsWaiting() ? after : before);
+            if (!post && !queued) take();
+        };
+        Think();
+        QCOMPARE(w->CurrentPly, 1);
+        QVERIFY2(queued && !ProtocolCommandsWaiting(), "the switch waited for the search's end");
+        QCOMPARE(PostThinking.load(), post);
+        if (post) {
+            QCOMPARE(before, 0);
+            QVERIFY(after > 0);
+        } else {
+            QVERIFY(before > 0);
+            QCOMPARE(after, 0);
+        }
+        ProtocolMode = false;
+    }
+
     // ------------------------------------------------ a whole game
 
     void aWholeGameInTheWindow() {

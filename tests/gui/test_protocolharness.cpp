@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,15 +60,6 @@ bool IsProtocolLine(const std::string& line) {
 bool IsThinkingLine(const std::string& line) {
     static const QRegularExpression thinking("^\\d+ \\S+ \\d+ \\d+ ");
     return thinking.match(QString::fromStdString(line)).hasMatch();
-}
-
-// The search time a thinking line gives (its third word, centiseconds).
-long long ThinkingMs(const std::string& line) {
-    std::istringstream words(line);
-    std::string depth, score;
-    long long centiseconds = 0;
-    words >> depth >> score >> centiseconds;
-    return centiseconds * 10;
 }
 
 // The game as the test sees it.
@@ -301,35 +291,6 @@ private slots:
         QVERIFY2(thinking && IsThinkingLine(*thinking), thinking ? thinking->c_str() : "no line");
         engine->Send("?");
         QVERIFY(!EngineMove().empty());
-        engine->Send("quit");
-        ExpectExit(HangMs);
-    }
-
-    // "nopost" sent while the engine thinks: no thinking line made later
-    // than a moment after it. A line's time counts from the search's start,
-    // which is after "go" was sent, so the line was made at least that long
-    // after "go".
-    void nopostDuringASearch() {
-        constexpr qint64 GRACE_MS = 2000;  // far beyond the engine's look at its input
-        StartEngine();
-        Expect({"new", "force", "a2a3", "h7h6", "post", "st 600"}, {});
-        QElapsedTimer sinceGo;
-        sinceGo.start();
-        engine->Send("go");
-        const auto thinking = engine->NextLine(HangMs);  // the search is under way
-        QVERIFY2(thinking && IsThinkingLine(*thinking), thinking ? thinking->c_str() : "no line");
-        engine->Send("nopost");
-        const qint64 latestMs = sinceGo.elapsed() + GRACE_MS;
-        // What comes for a while after that, then the move at once.
-        const auto isMove = [](const std::string& l) { return l.starts_with("move "); };
-        std::vector<std::string> after;
-        QVERIFY(!engine->LineWhere(isMove, static_cast<int>(latestMs + 3000 - sinceGo.elapsed()), &after));
-        engine->Send("?");
-        QVERIFY(engine->LineWhere(isMove, HangMs, &after));
-        for (const auto& l : after) {
-            QVERIFY2(IsThinkingLine(l), l.c_str());
-            QVERIFY2(ThinkingMs(l) <= latestMs, ("made after \"nopost\": " + l).c_str());
-        }
         engine->Send("quit");
         ExpectExit(HangMs);
     }
