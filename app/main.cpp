@@ -20,8 +20,8 @@
 #include "guiglobals.h"
 #include "helpsystem.h"
 #include "messageboxes.h"
-#include "protocoloutput.h"
-#include "xboard.h"
+#include "protocol/protocoloutput.h"
+#include "protocol/xboard.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "dialogs/Personality.h"
 #include "messageboxes.h"
 #include "piped_program.h"
-#include "protocoloutput.h"
+#include "protocol/protocoloutput.h"
 
 namespace {
 

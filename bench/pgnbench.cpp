@@ -21,6 +21,7 @@
 #include "dialogs/MLOpen.h"
 #include "dialogs/saveGame.h"
 #include "eval.h"
+#include "gamelisttags.h"
 #include "globals.h"
 #include "guiglobals.h"
 #include "makemove.h"

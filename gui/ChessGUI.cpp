@@ -31,6 +31,8 @@
 #include <stdexcept>
 
 #include "BoardView.h"
+#include "protocol/protocoloutput.h"
+#include "protocol/xboard.h"
 #include "WindowLife.h"
 #include "bitboard.h"
 #include "book.h"
@@ -43,11 +45,9 @@
 #include "host.h"
 #include "messageboxes.h"
 #include "movedriver.h"
-#include "protocoloutput.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"
-#include "xboard.h"
 
 // The engine's view of the window: clock, message processing, labels and
 // the protocol output.

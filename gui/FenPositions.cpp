@@ -11,6 +11,7 @@
 
 #include "ChessGUI.h"
 #include "bitboard.h"
+#include "protocol/protocolcommands.h"
 #include "WindowLife.h"
 #include "dialogs/dialogparts.h"
 #include "fen.h"
@@ -20,7 +21,6 @@
 #include "guiglobals.h"
 #include "hash.h"
 #include "messageboxes.h"
-#include "protocolcommands.h"
 #include "rootsearch.h"
 
 namespace {

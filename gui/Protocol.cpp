@@ -12,10 +12,10 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "host.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "search.h"
-#include "xboard.h"
 
 void TfrmWinRovik::FormShow() {
     if (ProtocolMode) StartProtocolMode();

@@ -24,6 +24,7 @@
 #include "WindowLife.h"
 #include "dialogparts.h"
 #include "fontfit.h"
+#include "gamelisttags.h"
 #include "globals.h"
 #include "guiglobals.h"
 #include "messageboxes.h"
@@ -89,33 +90,35 @@ int DateWidth(const CellFont& font) {
     return CellWidth(font, dates);
 }
 
+// A column that shows no tag.
+constexpr int NO_TAG = -1;
+
 // The game list's columns, left to right; the last stretches over what the
 // others leave of the view.
 struct Column {
     const char* Header;
     int Width;                           // as designed: the narrowest it gets (the last: its share of the form)
-    const char* Tag;                     // the tag its cells show; nullptr: the game's number
+    int Tag;                             // the place in GameListTags of the tag its cells show; NO_TAG: the game's number
     int (*FixedTexts)(const CellFont&);  // the width its fixed texts need whole; nullptr: none
 };
 
 constexpr std::array<Column, 6> COLUMNS = {{
-    {"Game", 43, nullptr, NumberWidth},
-    {"White", 108, "White", nullptr},
-    {"Black", 114, "Black", nullptr},
-    {"Result", 55, "Result", ResultWidth},
-    {"Date", 62, "Date", DateWidth},
-    {"Site", 86, "Site", nullptr},
+    {"Game", 43, NO_TAG, NumberWidth},
+    {"White", 108, LIST_TAG_WHITE, nullptr},
+    {"Black", 114, LIST_TAG_BLACK, nullptr},
+    {"Result", 55, LIST_TAG_RESULT, ResultWidth},
+    {"Date", 62, LIST_TAG_DATE, DateWidth},
+    {"Site", 86, LIST_TAG_SITE, nullptr},
 }};
+// Every tag the list reads has its column.
+static_assert([] {
+    int tagged = 0;
+    for (const Column& column : COLUMNS)
+        if (column.Tag != NO_TAG) ++tagged;
+    return tagged == LIST_TAG_COUNT;
+}());
 constexpr int COLUMN_COUNT = static_cast<int>(COLUMNS.size());
 constexpr int LAST_COLUMN = COLUMN_COUNT - 1;
-
-// The place of the column's tag in GameListTags.
-std::size_t TagSlot(int column) {
-    std::size_t slot = 0;
-    for (int c = 0; c < column; ++c)
-        if (COLUMNS[static_cast<std::size_t>(c)].Tag) ++slot;
-    return slot;
-}
 
 QString FileText(const std::string& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
@@ -124,16 +127,6 @@ QString FileText(const std::string& bytes) {
 }
 
 }  // namespace
-
-const std::vector<std::string>& GameListTags() {
-    static const std::vector<std::string> tags = [] {
-        std::vector<std::string> names;
-        for (const Column& column : COLUMNS)
-            if (column.Tag) names.emplace_back(column.Tag);
-        return names;
-    }();
-    return tags;
-}
 
 // ------------------------------------------------------------------ model
 
@@ -154,8 +147,9 @@ QVariant gamelistmodel::headerData(int section, Qt::Orientation orientation, int
 
 QString gamelistmodel::Text(int column, int row) const {
     if (row < 0 || row >= Shown || column < 0 || column >= COLUMN_COUNT) return QString();
-    if (!COLUMNS[static_cast<std::size_t>(column)].Tag) return QString::number(row + 1);
-    return FileText(Rows[static_cast<std::size_t>(row)][TagSlot(column)]);
+    const int tag = COLUMNS[static_cast<std::size_t>(column)].Tag;
+    if (tag == NO_TAG) return QString::number(row + 1);
+    return FileText(Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(tag)]);
 }
 
 void gamelistmodel::Clear() {

@@ -19,9 +19,6 @@ class QWidget;
 
 constexpr int MAX_LISTED_GAMES = 50000;
 
-// The tags the game list shows, in the order of its columns.
-const std::vector<std::string>& GameListTags();
-
 // The rows of the game list. Cells hold the file's bytes, shown as UTF-8,
 // or as Latin-1 where they are no UTF-8.
 class gamelistmodel : public QAbstractTableModel {

@@ -14,14 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "BoardView.h"
 #include "bitboard.h"
 #include "globals.h"
 #include "guiglobals.h"
 #include "makemove.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
 #include "rootsearch.h"
 #include "test_position.h"
 
@@ -248,18 +247,6 @@ std::vector<std::string> ShufflePlies(int n) {
 }
 
 std::vector<Move> LegalMoves() { return LegalMovesOf(GameBoard); }
-
-std::string ReadWholeFile(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteWholeFile(const QString& path, const std::string& bytes) {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 KeptGame::KeptGame() { SetupTestPosition(&board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }
 

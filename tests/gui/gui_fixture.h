@@ -28,6 +28,7 @@
 #include "guiglobals.h"
 #include "hangtimeout.h"
 #include "messageboxes.h"
+#include "wholefile.h"
 
 struct ShownBox {
     QString text;
@@ -221,10 +222,6 @@ std::vector<std::string> ShufflePlies(int n);
 
 // The legal moves of the game board's position.
 std::vector<Move> LegalMoves();
-
-// A file's bytes, and a file made of the bytes (replacing what it held).
-std::string ReadWholeFile(const QString& path);
-void WriteWholeFile(const QString& path, const std::string& bytes);
 
 // A game the test keeps on a board of its own, from the start position: the
 // moves a program under test names are checked against it.

@@ -20,11 +20,11 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "timemanager.h"
-#include "xboard.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "globals.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "test_position.h"
-#include "xboard.h"
 
 class CommandSequenceTest : public QObject, public WindowFixture<> {
     Q_OBJECT

@@ -24,11 +24,11 @@
 #include "movedriver.h"
 #include "movegen.h"
 #include "gui_fixture.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "test_position.h"
 #include "search.h"
 #include "startbook.h"
-#include "xboard.h"
 
 namespace {
 

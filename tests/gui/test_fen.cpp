@@ -29,13 +29,13 @@
 #include "guiglobals.h"
 #include "gui_fixture.h"
 #include "piped_program.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
+#include "protocol/xboard.h"
 #include "readcount.h"
 #include "rootsearch.h"
 #include "smallfs.h"
 #include "test_position.h"
 #include "unprivileged.h"
-#include "xboard.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "guiglobals.h"
 #include "host.h"
 #include "gui_fixture.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "test_position.h"
-#include "xboard.h"
 
 using Calls = std::vector<std::string>;
 

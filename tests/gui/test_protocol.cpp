@@ -26,10 +26,10 @@
 #include "guiglobals.h"
 #include "gui_fixture.h"
 #include "host.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "search.h"
-#include "xboard.h"
 
 namespace {
 

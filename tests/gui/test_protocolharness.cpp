@@ -17,8 +17,8 @@
 #include "gui_fixture.h"
 #include "makemove.h"
 #include "piped_program.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
-#include "xboard.h"
 #include "test_position.h"
 
 namespace {

@@ -25,11 +25,11 @@
 #include "hash.h"
 #include "inifile.h"
 #include "killedsave.h"
+#include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "smallfs.h"
 #include "unprivileged.h"
-#include "xboard.h"
 
 namespace {
 

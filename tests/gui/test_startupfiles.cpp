@@ -20,7 +20,7 @@
 
 #include "gui_fixture.h"
 #include "piped_program.h"
-#include "xboard.h"
+#include "protocol/xboard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "BoardView.h"
 #include "guiglobals.h"
 #include "gui_fixture.h"
-#include "protocolcommands.h"
+#include "protocol/protocolcommands.h"
 #include "rootsearch.h"
 #include "test_position.h"
 

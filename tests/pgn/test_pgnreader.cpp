@@ -11,10 +11,10 @@
 
 #include "failingreads.h"
 #include "globals.h"
-#include "gui_fixture.h"
 #include "movegen.h"
 #include "pgnreader.h"
 #include "test_position.h"
+#include "wholefile.h"
 
 using Strings = std::vector<std::string>;
 
