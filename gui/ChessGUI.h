@@ -32,6 +32,7 @@ class bookclass;
 class startBookclass;
 class ProtocolInput;
 class xboard;
+struct SettingKey;
 
 constexpr int HISTORY_SIZE = 1000;
 constexpr int MOVE_GRID_ROWS = 500;
@@ -533,6 +534,9 @@ private:
     bool CloseDeferred = false;
     bool AskingToClose = false;
     bool SettingsRead = false;
+    // The settings file's keys in the order they are written, each with its
+    // section, default, range, and what it reads and writes (Settings.cpp).
+    static const std::vector<SettingKey>& SettingsTable();
     // The settings step of the show handler; in protocol mode only the
     // engine's settings.
     void ReadSettings();

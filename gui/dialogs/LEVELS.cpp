@@ -143,6 +143,12 @@ bool TfrmLevels::FieldValue(int i, int* value) const {
     return true;
 }
 
+bool TfrmLevels::ValueOf(const QComboBox* field, int* value) const {
+    for (int i = 0; i < FIELDS; ++i)
+        if (Field(i) == field) return FieldValue(i, value);
+    return false;
+}
+
 bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const {
     int n = 0;
     for (int i = 0; i < FIELDS; ++i) {

@@ -63,6 +63,9 @@ public:
     bool ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const;
     // The value is within the field's limits.
     bool InRange(const QComboBox* field, int value) const;
+    // The field's whole number; false when it holds none or one outside
+    // the field's limits.
+    bool ValueOf(const QComboBox* field, int* value) const;
     // The page shown and every field with a valid value become the values
     // last used; a field without one shows its last used value again.
     void KeepValues();

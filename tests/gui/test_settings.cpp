@@ -301,6 +301,195 @@ private slots:
         QCOMPARE(frmLevels->cboxBlitz2->currentText(), QString("2"));
     }
 
+    // The file as a close with Yes writes it from a window in a given state,
+    // byte for byte: every key of ours in place or added at its section's
+    // end, in the order they are written, and whatever else the file held
+    // as it was. Infinite time and human against human end the file's
+    // level at Type; with no personality shown the saved one stays.
+    void aStateIsWrittenByteForByte_data() {
+        QTest::addColumn<QByteArray>("before");  // empty: no file
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray changedKeys =
+            "Font=5649426\n"
+            "Background=15715755\n"
+            "HashSize=8\n"
+            "Ponder=0\n"
+            "OpeningBook=0\n";
+        const QByteArray changedFlags =
+            "Coordinates=0\n"
+            "MovedPiece=0\n"
+            "SwapSides=1\n"
+            "UseHash=0\n"
+            "ShowThink=0\n"
+            "ShowMove=0\n"
+            "ShowClock=0\n"
+            "EnableLearning=0\n"
+            "EnableResigning=0\n";
+        QTest::newRow("every setting changed, no file before")
+            << QByteArray() << "changed"
+            << "[Settings]\n"
+               "Board=5\n" + changedKeys + "Sounds=0\n" + changedFlags +
+                   "\n"
+                   "[Level]\n"
+                   "Personality=Castellan\n"
+                   "Type=7\n"
+                   "\n"
+                   "[Seconds]\n"
+                   "Seconds=7\n"
+                   "\n"
+                   "[Blitz]\n"
+                   "Minutes=3\n"
+                   "Bonus=0\n"
+                   "\n"
+                   "[Tournament]\n"
+                   "Moves=40\n"
+                   "Time=120\n"
+                   "Rest=0\n";
+        QTest::newRow("every setting changed, a file of a person's own")
+            << QByteArray("; kept by hand\n"
+                          "[My Notes]\n"
+                          "remember=this\n"
+                          "\n"
+                          "[LEVEL]\n"
+                          "type = 6\n"
+                          "personality = Rowan\n"
+                          "; the clocks I like\n"
+                          "[settings]\n"
+                          "SOUNDS=1\n"
+                          "Board=1\n"
+                          "Extra=kept\n"
+                          "\n"
+                          "# an older blitz\n"
+                          "[Blitz]\n"
+                          "Bonus=9\n"
+                          "[Engine]\n"
+                          "Threads=2\n")
+            << "changed"
+            << "; kept by hand\n"
+               "[My Notes]\n"
+               "remember=this\n"
+               "\n"
+               "[LEVEL]\n"
+               "type=7\n"
+               "personality=Castellan\n"
+               "; the clocks I like\n"
+               "[settings]\n"
+               "SOUNDS=0\n"
+               "Board=5\n"
+               "Extra=kept\n" +
+                   changedKeys + changedFlags +
+                   "\n"
+                   "# an older blitz\n"
+                   "[Blitz]\n"
+                   "Bonus=0\n"
+                   "Minutes=3\n"
+                   "[Engine]\n"
+                   "Threads=2\n"
+                   "\n"
+                   "[Seconds]\n"
+                   "Seconds=7\n"
+                   "\n"
+                   "[Tournament]\n"
+                   "Moves=40\n"
+                   "Time=120\n"
+                   "Rest=0\n";
+        const QByteArray older =
+            "[Level]\n"
+            "Personality=Rowan\n"
+            "Type=6\n"
+            "[Seconds]\n"
+            "Seconds=9\n"
+            "[Blitz]\n"
+            "Minutes=12\n"
+            "Bonus=3\n";
+        const QByteArray defaults =
+            "Font=8421376\n"
+            "Background=0\n"
+            "HashSize=4\n";
+        const QByteArray defaultFlags =
+            "OpeningBook=1\n"
+            "Coordinates=1\n"
+            "MovedPiece=1\n"
+            "SwapSides=0\n"
+            "UseHash=1\n"
+            "ShowThink=1\n"
+            "ShowMove=1\n"
+            "ShowClock=1\n"
+            "EnableLearning=1\n"
+            "EnableResigning=1\n";
+        QTest::newRow("human vs human, no personality shown")
+            << "[Settings]\nBoard=3\nSounds=0\n" + older << "human, no personality"
+            << "[Settings]\nBoard=3\nSounds=0\n" + defaults + "Ponder=0\n" + defaultFlags +
+                   QByteArray(older).replace("Type=6", "Type=8");
+        QTest::newRow("infinite time")
+            << "[Settings]\nBoard=3\nSounds=0\n" + older << "infinite"
+            << "[Settings]\nBoard=3\nSounds=0\n" + defaults + "Ponder=1\n" + defaultFlags +
+                   QByteArray(older).replace("Type=6", "Type=4");
+    }
+
+    void aStateIsWrittenByteForByte() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, state);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty()) WriteWholeFile(File(), before.toStdString());
+        if (state == "human, no personality") QVERIFY(QFile::remove(here->path() + "/MLPersonalities.ini"));
+        Start();
+        QVERIFY(boxes.shown.empty());
+        TfrmLevels* levels = frmLevels;
+        if (state == "changed") {
+            levels->cboxSecs1->setEditText("7");
+            levels->cboxBlitz1->setEditText("3");
+            levels->cboxBlitz2->setEditText("0");
+            levels->cboxTourn1->setEditText("40");
+            levels->cboxTourn2->setEditText("120");
+            levels->cboxTourn3->setEditText("0");
+            levels->pcontrLevel->setCurrentWidget(levels->Sheet3);
+            w->ApplyLevel(LEVEL_CHOSEN);
+            w->ModernPieces->trigger();
+            boxes.colours = {QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF)};
+            w->TextColor1->trigger();
+            w->BackgroundColour1->trigger();
+            w->btnHash2->trigger();
+            // Each option away from its default, whatever the file set.
+            for (QAction* a : {w->btnPonder, w->btnUseBook, w->Sounds1, w->Coordinates, w->ShowMovedPiece, w->UseHash,
+                               w->btnThinkwindow, w->btnLastMoveWindow, w->ChessClocks1, w->EnableBookLearning1,
+                               w->btnResign})
+                if (a->isChecked()) a->trigger();
+            if (!w->Swapsides1->isChecked()) w->Swapsides1->trigger();
+            QVERIFY(frmPersonality->SelectPersonality("Castellan"));
+        } else {
+            QCOMPARE(frmPersonality->cboxName->currentText(), QString(state == "infinite" ? "Rowan" : ""));
+            (state == "infinite" ? w->btnInfinite : w->btnHumanvsHuman)->trigger();
+            // Neither checked nor written.
+            levels->cboxSecs1->setEditText("not a number");
+        }
+        QVERIFY(Close(BoxAnswer::Yes));
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(QByteArray::fromStdString(ReadWholeFile(File())), after);
+    }
+
+    // A Board value outside 1 to 6, or no number, keeps the Wood set, and
+    // the next save writes 1.
+    void aBoardOutOfItsRangeKeepsWood_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("0") << "0";
+        QTest::newRow("7") << "7";
+        QTest::newRow("negative") << "-3";
+        QTest::newRow("no number") << "Marble";
+    }
+
+    void aBoardOutOfItsRangeKeepsWood() {
+        QFETCH(QString, stored);
+        WriteWholeFile(File(), ("[Settings]\nBoard=" + stored + "\n").toStdString());
+        Start();
+        QVERIFY(boxes.shown.empty());
+        QVERIFY(w->DefaultPieces->isChecked());
+        QCOMPARE(QString::fromStdString(w->PieceSetDir), here->path() + "/images/wood/");
+        QVERIFY(Close(BoxAnswer::Yes));
+        QCOMPARE(Key("Settings", "Board"), QString("1"));
+    }
+
     void theSavedLevel_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("timeControl");
