@@ -7,6 +7,7 @@
 #include "hash.h"
 #include "movedriver.h"
 #include "movegen.h"
+#include "personalityvalues.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"
@@ -51,9 +52,7 @@ void FreeEngineGlobals() {
 
 void ResetGlobalState() {
     for (int piece = 0; piece < 8; ++piece) PieceValue[piece] = DEFAULT_PIECE_VALUES[piece];
-    WeightPositional = WeightKingSafety = WeightPassed = WeightMobility = 100;
-    SpeedPercent = 100;
-    BlunderPercent = 0;
+    ApplyStandardPersonalityValues();
     StopSearch = false;
     SearchUninterruptible = false;
     Pondering = false;

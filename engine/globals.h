@@ -21,7 +21,8 @@ inline constexpr i32& BishopValue = PieceValue[BISHOP];
 inline constexpr i32& RookValue = PieceValue[ROOK];
 inline constexpr i32& QueenValue = PieceValue[QUEEN];
 
-// Personality weights (percent, 100 neutral) and the noise width.
+// Personality weights (percent, 100 neutral) and the noise width; their
+// standard values are in the table PersonalityValues (personalityvalues.h).
 extern i32 WeightPositional, WeightKingSafety, WeightPassed, WeightMobility;
 extern i32 SpeedPercent;
 extern i32 BlunderPercent;
