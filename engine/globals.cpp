@@ -7,6 +7,7 @@
 #include "hash.h"
 #include "movedriver.h"
 #include "movegen.h"
+#include "personalityvalues.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"
@@ -14,7 +15,6 @@
 // Set by ResetGlobalState, except the move ordering's tables (the board
 // tables' builder clears them).
 i32 PieceValue[8];
-i32 PawnValue, KnightValue, BishopValue, RookValue, QueenValue;
 
 i32 WeightPositional, WeightKingSafety, WeightPassed, WeightMobility;
 i32 SpeedPercent;
@@ -43,11 +43,6 @@ int EngineRandom() { return std::rand() & 0x7FFFFFFF; }
 
 void InitEngineGlobals() {
     VersionText = "4.00";
-    PieceValue[1] = PawnValue;
-    PieceValue[2] = KnightValue;
-    PieceValue[3] = BishopValue;
-    PieceValue[4] = RookValue;
-    PieceValue[5] = QueenValue;
     AllocateHashTables();
 }
 
@@ -56,16 +51,8 @@ void FreeEngineGlobals() {
 }
 
 void ResetGlobalState() {
-    const auto& values = DEFAULT_PIECE_VALUES;
-    for (int piece = 0; piece < 8; ++piece) PieceValue[piece] = values[piece];
-    PawnValue = values[PAWN];
-    KnightValue = values[KNIGHT];
-    BishopValue = values[BISHOP];
-    RookValue = values[ROOK];
-    QueenValue = values[QUEEN];
-    WeightPositional = WeightKingSafety = WeightPassed = WeightMobility = 100;
-    SpeedPercent = 100;
-    BlunderPercent = 0;
+    for (int piece = 0; piece < 8; ++piece) PieceValue[piece] = DEFAULT_PIECE_VALUES[piece];
+    ApplyStandardPersonalityValues();
     StopSearch = false;
     SearchUninterruptible = false;
     Pondering = false;

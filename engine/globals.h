@@ -12,11 +12,17 @@
 // material, not the search's mate bound.
 inline constexpr i32 DEFAULT_PIECE_VALUES[8] = {0, 100, 310, 320, 500, 1000, 31000, 0};
 
-// Piece values by code; PawnValue..QueenValue hold the same five values.
+// Piece values by code; PawnValue..QueenValue are the same five values by
+// name, not copies of them.
 extern i32 PieceValue[8];
-extern i32 PawnValue, KnightValue, BishopValue, RookValue, QueenValue;
+inline constexpr i32& PawnValue = PieceValue[PAWN];
+inline constexpr i32& KnightValue = PieceValue[KNIGHT];
+inline constexpr i32& BishopValue = PieceValue[BISHOP];
+inline constexpr i32& RookValue = PieceValue[ROOK];
+inline constexpr i32& QueenValue = PieceValue[QUEEN];
 
-// Personality weights (percent, 100 neutral) and the noise width.
+// Personality weights (percent, 100 neutral) and the noise width; their
+// standard values are in the table PersonalityValues (personalityvalues.h).
 extern i32 WeightPositional, WeightKingSafety, WeightPassed, WeightMobility;
 extern i32 SpeedPercent;
 extern i32 BlunderPercent;

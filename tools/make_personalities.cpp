@@ -18,6 +18,7 @@
 #include <QRadialGradient>
 #include <QTransform>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,7 +26,7 @@
 
 #include "inifile.h"
 #include "jpegpicture.h"
-#include "dialogs/Personality.h"
+#include "personalityvalues.h"
 
 namespace {
 
@@ -44,12 +45,27 @@ struct Palette {
 
 enum class Motif { Laurel, Stars, Leaves, Flames, Bricks, Gems, None };
 
+// A personality's values, in the order of PersonalityValues.
+using Values = std::array<int, PERSONALITY_VALUE_COUNT>;
+
+// One value for each row of the table, in its order.
+template <typename... Value>
+    requires(sizeof...(Value) == PERSONALITY_VALUE_COUNT)
+constexpr Values ValuesOf(Value... value) {
+    return {value...};
+}
+
+// The standard value of each row.
+constexpr Values StandardValues() {
+    Values values{};
+    for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i) values[i] = PersonalityValues[i].standardValue;
+    return values;
+}
+
 struct Personality {
     const char* name;
     const char* description;
-    int pawn, knight, bishop, rook, queen;
-    int positional, kingSafety, passed, mobility;
-    int blunder, speed;
+    Values values;
     int isDefault;
     Piece piece;
     Motif motif;
@@ -561,37 +577,37 @@ const std::vector<Personality>& Personalities() {
         {"Morlaquin",
          "Morlaquin is the default (and hopefully the strongest) personality:\n"
          "every weight in balance, all the time it is given.",
-         100, 310, 320, 500, 1000, 100, 100, 100, 100, 0, 100, 1, Piece::King, Motif::Laurel,
+         StandardValues(), 1, Piece::King, Motif::Laurel,
          {QColor(40, 64, 140), QColor(8, 12, 40), QColor(226, 186, 84), QColor(248, 220, 130), QColor(150, 100, 24),
           QColor(232, 196, 96)}},
         {"Pip",
          "Pip has just learned how the pieces move.\n"
          "Pip thinks only a moment and overlooks a lot: a friendly first opponent.",
-         100, 300, 300, 450, 900, 40, 40, 50, 40, 600, 10, 0, Piece::Pawn, Motif::Stars,
+         ValuesOf(100, 300, 300, 450, 900, 40, 40, 50, 40, 600, 10), 0, Piece::Pawn, Motif::Stars,
          {QColor(120, 190, 150), QColor(24, 70, 60), QColor(255, 250, 200), QColor(250, 250, 240),
           QColor(150, 160, 150), QColor(210, 235, 200)}},
         {"Rowan",
          "Rowan plays at the club on Sunday afternoons: sound enough, but in a hurry, "
          "and now and then careless.",
-         100, 300, 300, 500, 950, 80, 80, 80, 80, 150, 35, 0, Piece::Bishop, Motif::Leaves,
+         ValuesOf(100, 300, 300, 500, 950, 80, 80, 80, 80, 150, 35), 0, Piece::Bishop, Motif::Leaves,
          {QColor(200, 130, 60), QColor(60, 26, 10), QColor(230, 120, 40), QColor(250, 230, 200),
           QColor(150, 96, 50), QColor(230, 170, 90)}},
         {"Vesper",
          "Vesper goes for the king. Pawns storm forward, the pieces swarm, and a little "
          "material is a fair price for an attack.",
-         90, 330, 330, 480, 980, 90, 220, 80, 170, 0, 90, 0, Piece::Knight, Motif::Flames,
+         ValuesOf(90, 330, 330, 480, 980, 90, 220, 80, 170, 0, 90), 0, Piece::Knight, Motif::Flames,
          {QColor(150, 24, 24), QColor(30, 2, 6), QColor(240, 90, 30), QColor(60, 56, 60), QColor(10, 8, 10),
           QColor(230, 120, 60)}},
         {"Castellan",
          "Castellan builds slowly: good squares, a safe king and healthy pawns.\n"
          "Patient in the long games, hard to break down.",
-         110, 300, 330, 510, 1000, 170, 120, 140, 70, 0, 90, 0, Piece::Rook, Motif::Bricks,
+         ValuesOf(110, 300, 330, 510, 1000, 170, 120, 140, 70, 0, 90), 0, Piece::Rook, Motif::Bricks,
          {QColor(120, 134, 150), QColor(30, 36, 46), QColor(200, 210, 220), QColor(228, 222, 206),
           QColor(120, 110, 96), QColor(190, 200, 214)}},
         {"Magpie",
          "Magpie collects whatever shines: every pawn is taken, every piece is kept, "
          "and the position has to look after itself.",
-         125, 340, 340, 540, 1080, 60, 80, 90, 60, 30, 70, 0, Piece::Queen, Motif::Gems,
+         ValuesOf(125, 340, 340, 540, 1080, 60, 80, 90, 60, 30, 70), 0, Piece::Queen, Motif::Gems,
          {QColor(84, 50, 130), QColor(12, 8, 28), QColor(80, 170, 200), QColor(70, 72, 84), QColor(10, 10, 16),
           QColor(150, 200, 220)}},
     };
@@ -605,14 +621,12 @@ bool WriteIni(const QString& path) {
                 path);
     int n = 1;
     for (const Personality& who : Personalities()) {
-        const QString section = "PERSONALITY" + QString::number(n++);
-        ini.WriteString(section, "Name", who.name);
-        ini.WriteString(section, "Description", EscapeLines(who.description));
-        const int values[11] = {who.pawn,     who.knight,     who.bishop,     who.rook,
-                                who.queen,    who.positional, who.kingSafety, who.passed,
-                                who.mobility, who.blunder,    who.speed};
-        for (int i = 0; i < 11; ++i) ini.WriteInteger(section, PersonalityValueKeys[i], values[i]);
-        if (who.isDefault) ini.WriteInteger(section, "Default", who.isDefault);
+        const QString section = QString::fromStdString(PersonalitySection(n++));
+        ini.WriteString(section, PERSONALITY_NAME_KEY, who.name);
+        ini.WriteString(section, PERSONALITY_DESCRIPTION_KEY, EscapeLines(who.description));
+        for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i)
+            ini.WriteInteger(section, PersonalityValues[i].key, who.values[i]);
+        if (who.isDefault) ini.WriteInteger(section, PERSONALITY_DEFAULT_KEY, who.isDefault);
     }
     if (!ini.Commit()) {
         std::fprintf(stderr, "%s\n", qPrintable(ini.ErrorString()));

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -44,12 +44,12 @@ const QStringList RookItems = {"0",   "10",  "20",  "50",  "100", "150", "200", 
 const QStringList QueenItems = {"0",   "10",  "20",  "50",  "100", "150", "200",  "300",  "400",  "500",  "600", "700",
                                 "800", "850", "880", "900", "920", "950", "1000", "1050", "1100", "1200", "1300", "1500"};
 
-QString Section(int n) { return "PERSONALITY" + QString::number(n); }
+QString Section(int n) { return QString::fromStdString(PersonalitySection(n)); }
 
-// The number of a section that Section(number) finds: "PERSONALITY" in any
+// The number of a section that Section(number) finds: the prefix in any
 // case and a decimal number without leading zeros; else -1.
 int SectionNumber(const QString& section) {
-    constexpr QStringView prefix = u"PERSONALITY";
+    constexpr QLatin1String prefix(PERSONALITY_SECTION_PREFIX);
     const QStringView name(section);
     if (name.size() <= prefix.size() || name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0) return -1;
     const QStringView digits = name.mid(prefix.size());
@@ -63,9 +63,16 @@ int SectionNumber(const QString& section) {
     return static_cast<int>(n);
 }
 
-// A value's combo, wide enough for any of its items.
-QComboBox* MakeValueCombo(QWidget* parent, const char* name, const QString& text, const QStringList& items) {
-    QComboBox* box = MakeCombo(parent, name, text, items);
+// The row of PersonalityValues whose field is the name.
+const PersonalityValue& ValueOfField(const char* name) {
+    for (const PersonalityValue& value : PersonalityValues)
+        if (std::strcmp(value.field, name) == 0) return value;
+    qFatal("%s is no field of a personality value", name);
+}
+
+// A value's combo, showing its standard value, wide enough for any of its items.
+QComboBox* MakeValueCombo(QWidget* parent, const char* name, const QStringList& items) {
+    QComboBox* box = MakeCombo(parent, name, QString::number(ValueOfField(name).standardValue), items);
     box->setMinimumContentsLength(6);
     return box;
 }
@@ -114,17 +121,18 @@ TfrmPersonality::TfrmPersonality(QWidget* parent) : QDialog(parent) {
 
     GroupBox2 = new QGroupBox("Personality Settings", this);
     GroupBox2->setObjectName("GroupBox2");
-    cboxPawn = MakeValueCombo(GroupBox2, "cboxPawn", "100", PawnItems);
-    cboxKnight = MakeValueCombo(GroupBox2, "cboxKnight", "310", MinorItems);
-    cboxBishop = MakeValueCombo(GroupBox2, "cboxBishop", "320", MinorItems);
-    cboxRook = MakeValueCombo(GroupBox2, "cboxRook", "500", RookItems);
-    cboxQueen = MakeValueCombo(GroupBox2, "cboxQueen", "1000", QueenItems);
-    cboxPositional = MakeValueCombo(GroupBox2, "cboxPositional", "100", PercentItems);
-    cboxMobility = MakeValueCombo(GroupBox2, "cboxMobility", "100", PercentItems);
-    cboxSafety = MakeValueCombo(GroupBox2, "cboxSafety", "100", PercentItems);
-    cboxPassed = MakeValueCombo(GroupBox2, "cboxPassed", "100", PercentItems);
-    cboxBlunder = MakeValueCombo(GroupBox2, "cboxBlunder", "0", FactorItems);
-    cboxSpeed = MakeValueCombo(GroupBox2, "cboxSpeed", "100", FactorItems);
+    // Made in the order of the tab key.
+    cboxPawn = MakeValueCombo(GroupBox2, "cboxPawn", PawnItems);
+    cboxKnight = MakeValueCombo(GroupBox2, "cboxKnight", MinorItems);
+    cboxBishop = MakeValueCombo(GroupBox2, "cboxBishop", MinorItems);
+    cboxRook = MakeValueCombo(GroupBox2, "cboxRook", RookItems);
+    cboxQueen = MakeValueCombo(GroupBox2, "cboxQueen", QueenItems);
+    cboxPositional = MakeValueCombo(GroupBox2, "cboxPositional", PercentItems);
+    cboxMobility = MakeValueCombo(GroupBox2, "cboxMobility", PercentItems);
+    cboxSafety = MakeValueCombo(GroupBox2, "cboxSafety", PercentItems);
+    cboxPassed = MakeValueCombo(GroupBox2, "cboxPassed", PercentItems);
+    cboxBlunder = MakeValueCombo(GroupBox2, "cboxBlunder", FactorItems);
+    cboxSpeed = MakeValueCombo(GroupBox2, "cboxSpeed", FactorItems);
     {
         auto* g = new QGridLayout(GroupBox2);
         auto row = [&](int r, int c, const char* caption, QComboBox* box) {
@@ -149,10 +157,11 @@ TfrmPersonality::TfrmPersonality(QWidget* parent) : QDialog(parent) {
         g->setColumnMinimumWidth(2, 100);
     }
 
-    QComboBox* const boxes[11] = {cboxPawn,   cboxKnight, cboxBishop,   cboxRook,    cboxQueen, cboxPositional,
-                                  cboxSafety, cboxPassed, cboxMobility, cboxBlunder, cboxSpeed};
-    const int readDefaults[11] = {100, 300, 300, 500, 1000, 100, 100, 100, 100, 0, 100};
-    for (int i = 0; i < 11; ++i) Settings[i] = {boxes[i], PersonalityValueKeys[i], readDefaults[i]};
+    for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i) {
+        const char* field = PersonalityValues[i].field;
+        ValueBoxes[i] = GroupBox2->findChild<QComboBox*>(field, Qt::FindDirectChildrenOnly);
+        if (ValueBoxes[i] == nullptr) qFatal("the personality editor has no %s", field);
+    }
 
     btnNew = new QPushButton("&New", this);
     btnNew->setObjectName("btnNew");
@@ -201,27 +210,17 @@ void TfrmPersonality::FormCreate() {
 }
 
 bool TfrmPersonality::ApplySettings() {
-    int v[11];
+    std::array<int, PERSONALITY_VALUE_COUNT> v{};
     bool valid = true;
-    for (int i = 0; i < 11 && valid; ++i) valid = SettingValue(Settings[i].box->currentText(), &v[i]);
-    if (!valid) {
+    for (int i = 0; i < PERSONALITY_VALUE_COUNT && valid; ++i)
+        valid = SettingValue(ValueBoxes[i]->currentText(), &v[i]);
+    if (valid) {
+        for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i) *PersonalityValues[i].global = v[i];
+    } else {
         ShowMessageBox(this, "Invalid Values! Default values will be used.", "Morlaquin");
-        const int defaults[11] = {100, 310, 320, 500, 1000, 100, 100, 100, 100, 0, 100};
-        std::copy(std::begin(defaults), std::end(defaults), v);
+        ApplyStandardPersonalityValues();
     }
     InUse = cboxName->currentText();
-    PawnValue = v[0];
-    KnightValue = v[1];
-    BishopValue = v[2];
-    RookValue = v[3];
-    QueenValue = v[4];
-    for (int piece = 1; piece <= 5; ++piece) PieceValue[piece] = v[piece - 1];
-    WeightPositional = v[5];
-    WeightKingSafety = v[6];
-    WeightPassed = v[7];
-    WeightMobility = v[8];
-    BlunderPercent = v[9];
-    SpeedPercent = v[10];
     return valid;
 }
 
@@ -254,7 +253,7 @@ std::vector<TfrmPersonality::Slot> TfrmPersonality::HeldSlots(const IniDocument&
     for (const QString& section : sections) {
         const int number = SectionNumber(section);
         if (number < 0) continue;
-        QString name = ini.ReadString(section, "Name", EMPTY_NAME_SENTINEL);
+        QString name = ini.ReadString(section, PERSONALITY_NAME_KEY, EMPTY_NAME_SENTINEL);
         if (name != EMPTY_NAME_SENTINEL) held.push_back({number, std::move(name)});
     }
     // Files are mostly in the order of their numbers already.
@@ -299,12 +298,14 @@ bool TfrmPersonality::SelectIn(const IniDocument& ini, const std::vector<Slot>& 
     }
     LoadPicture(name);
     memDescription->clear();
-    const QString description = UnescapeLines(ini.ReadString(section, "Description", "No description"));
+    const QString description = UnescapeLines(ini.ReadString(section, PERSONALITY_DESCRIPTION_KEY, "No description"));
     DescriptionCut = description.size() > ShownDescriptionLength;
     memDescription->setPlainText(DescriptionCut ? description.left(ShownDescriptionLength) + " ..." : description);
-    for (const Setting& s : Settings)
-        s.box->setEditText(QString::number(ini.ReadInteger(section, s.key, s.readDefault)));
-    SetEditable(ini.ReadInteger(section, "Default", 0) != 1);
+    for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i) {
+        const PersonalityValue& value = PersonalityValues[i];
+        ValueBoxes[i]->setEditText(QString::number(ini.ReadInteger(section, value.key, value.readDefault)));
+    }
+    SetEditable(ini.ReadInteger(section, PERSONALITY_DEFAULT_KEY, 0) != 1);
     return true;
 }
 
@@ -329,14 +330,15 @@ void TfrmPersonality::btnOKClick() {
     }
     if (target.isEmpty()) target = Section(free);
     // A value that is not a number, or no personality at all, writes nothing.
-    if (!valid || name.isEmpty() || ini.ReadInteger(target, "Default", 0) != 0) return;
-    ini.WriteString(target, "Name", name);
+    if (!valid || name.isEmpty() || ini.ReadInteger(target, PERSONALITY_DEFAULT_KEY, 0) != 0) return;
+    ini.WriteString(target, PERSONALITY_NAME_KEY, name);
     // A description shown cut stays as the file holds it.
-    if (!DescriptionCut) ini.WriteString(target, "Description", EscapeLines(memDescription->toPlainText()));
-    for (const Setting& s : Settings) {
+    if (!DescriptionCut)
+        ini.WriteString(target, PERSONALITY_DESCRIPTION_KEY, EscapeLines(memDescription->toPlainText()));
+    for (int i = 0; i < PERSONALITY_VALUE_COUNT; ++i) {
         int v = 0;
-        SettingValue(s.box->currentText(), &v);
-        ini.WriteInteger(target, s.key, v);
+        SettingValue(ValueBoxes[i]->currentText(), &v);
+        ini.WriteInteger(target, PersonalityValues[i].key, v);
     }
     CommitFile(&ini);
 }
@@ -413,7 +415,7 @@ void TfrmPersonality::LoadPicture(const QString& name) {
 }
 
 void TfrmPersonality::SetEditable(bool editable) {
-    for (const Setting& s : Settings) s.box->setEnabled(editable);
+    for (QComboBox* box : ValueBoxes) box->setEnabled(editable);
     btnDelete->setEnabled(editable);
     memDescription->setReadOnly(!editable || DescriptionCut);
 }

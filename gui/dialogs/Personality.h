@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "personalityvalues.h"
 
 class IniDocument;
 class QComboBox;
@@ -20,12 +23,6 @@ class QPushButton;
 inline constexpr const char* EMPTY_NAME_SENTINEL = "Sommer heel leeg!?";
 // The built-in personality: the one taken when the chosen one is not there.
 inline constexpr const char* BUILT_IN_PERSONALITY = "Morlaquin";
-
-// A personality's value keys, in the file's order.
-inline constexpr const char* PersonalityValueKeys[11] = {
-    "PawnValue",  "KnightValue", "BishopValue", "RookValue", "QueenValue", "Positional",
-    "Kingsafety", "Passed",      "Mobility",    "Blunder",   "Speed",
-};
 
 class TfrmPersonality : public QDialog {
     Q_OBJECT
@@ -69,7 +66,7 @@ public:
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
-    // The eleven texts to the engine's values, and the name shown to InUse.
+    // The value boxes' texts to the engine's values, and the name shown to InUse.
     // A text that is not a whole number from -1000000 to 1000000 gives the
     // default values, with a message, and false.
     bool ApplySettings();
@@ -101,16 +98,11 @@ public:
     static QString NameProblem(const QString& name);
 
 private:
-    // The eleven combos, in the file's key order, with their keys and read defaults.
-    struct Setting {
-        QComboBox* box;
-        const char* key;
-        int readDefault;
-    };
-    Setting Settings[11];
+    // The combo box of each row of PersonalityValues, in the table's order.
+    std::array<QComboBox*, PERSONALITY_VALUE_COUNT> ValueBoxes{};
     // The description shown is only the beginning of the one in the file.
     bool DescriptionCut = false;
-    // A section "PERSONALITY" + number that holds a personality.
+    // A section PersonalitySection(number) that holds a personality.
     struct Slot {
         int number;
         QString name;

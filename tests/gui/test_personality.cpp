@@ -621,6 +621,117 @@ private slots:
         QCOMPARE(dialog->memDescription->toPlainText(), QString("Plays\nthe \\ knights"));
     }
 
+    // The file as OK writes it, byte for byte: a personality edited in
+    // place (its keys in an order of its own, one unknown key, a comment),
+    // one with no values given saved as read, a new one in the first empty
+    // slot, and one whose Default forbids writing; every other section,
+    // key, comment and blank line stays where it was.
+    void okWritesTheFileByteForByte() {
+        Open("; personalities, kept by hand\n"
+             "[Settings]\n"
+             "Colour=Blue\n"
+             "\n"
+             "[PERSONALITY1]\n"
+             "Name=Morlaquin\n"
+             "Description=Built in\n"
+             "PawnValue=100\nKnightValue=310\nBishopValue=320\nRookValue=500\nQueenValue=1000\n"
+             "Positional=100\nKingsafety=100\nPassed=100\nMobility=100\nBlunder=0\nSpeed=100\n"
+             "Default=1\n"
+             "\n"
+             "[PERSONALITY2]\n"
+             "; the tester's own notes\n"
+             "Name=Tester\n"
+             "Speed=50\n"
+             "Mobility = 60\n"
+             "Extra=kept\n"
+             "PawnValue=90\n"
+             "Description=Old\n"
+             "\n"
+             "[personality4]\n"
+             "Name=Sparse\n"
+             "\n"
+             "[PERSONALITY5]\n"
+             "Name=Locked\n"
+             "Default=2\n"
+             "KnightValue=333\n"
+             "\n"
+             "[Other]\n"
+             "key=value\n"
+             "; the end\n");
+        const auto set = [this](const std::vector<const char*>& texts) {
+            const std::vector<QComboBox*> values = {
+                dialog->cboxPawn,   dialog->cboxKnight, dialog->cboxBishop,   dialog->cboxRook,    dialog->cboxQueen,
+                dialog->cboxPositional, dialog->cboxSafety, dialog->cboxPassed, dialog->cboxMobility,
+                dialog->cboxBlunder, dialog->cboxSpeed};
+            for (std::size_t i = 0; i < values.size(); ++i) values[i]->setEditText(texts[i]);
+        };
+        QVERIFY(dialog->SelectPersonality("Tester"));
+        set({"95", " 305 ", "+315", "485", "975", "-50", "130", "0", "75", "25", "45"});
+        dialog->memDescription->setPlainText("Sharp\nand \\ patient\n\nthird line");
+        dialog->btnOKClick();
+        QVERIFY(dialog->SelectPersonality("Sparse"));
+        dialog->btnOKClick();
+        QVERIFY(dialog->SelectPersonality("Locked"));
+        set({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"});
+        dialog->btnOKClick();
+        boxes.typed = {QString("Fresh")};
+        dialog->btnNewClick();
+        set({"80", "280", "340", "520", "1100", "150", "60", "200", "40", "300", "75"});
+        dialog->memDescription->setPlainText("First\nSecond");
+        dialog->btnOKClick();
+        QVERIFY(boxes.shown.empty());
+        const std::string golden =
+            "; personalities, kept by hand\n"
+            "[Settings]\n"
+            "Colour=Blue\n"
+            "\n"
+            "[PERSONALITY1]\n"
+            "Name=Morlaquin\n"
+            "Description=Built in\n"
+            "PawnValue=100\nKnightValue=310\nBishopValue=320\nRookValue=500\nQueenValue=1000\n"
+            "Positional=100\nKingsafety=100\nPassed=100\nMobility=100\nBlunder=0\nSpeed=100\n"
+            "Default=1\n"
+            "\n"
+            "[PERSONALITY2]\n"
+            "; the tester's own notes\n"
+            "Name=Tester\n"
+            "Speed=45\n"
+            "Mobility=75\n"
+            "Extra=kept\n"
+            "PawnValue=95\n"
+            "Description=Sharp\\nand \\\\ patient\\n\\nthird line\n"
+            "KnightValue=305\n"
+            "BishopValue=315\n"
+            "RookValue=485\n"
+            "QueenValue=975\n"
+            "Positional=-50\n"
+            "Kingsafety=130\n"
+            "Passed=0\n"
+            "Blunder=25\n"
+            "\n"
+            "[personality4]\n"
+            "Name=Sparse\n"
+            "Description=No description\n"
+            "PawnValue=100\nKnightValue=300\nBishopValue=300\nRookValue=500\nQueenValue=1000\n"
+            "Positional=100\nKingsafety=100\nPassed=100\nMobility=100\nBlunder=0\nSpeed=100\n"
+            "\n"
+            "[PERSONALITY5]\n"
+            "Name=Locked\n"
+            "Default=2\n"
+            "KnightValue=333\n"
+            "\n"
+            "[Other]\n"
+            "key=value\n"
+            "; the end\n"
+            "\n"
+            "[PERSONALITY3]\n"
+            "Name=Fresh\n"
+            "Description=First\\nSecond\n"
+            "PawnValue=80\nKnightValue=280\nBishopValue=340\nRookValue=520\nQueenValue=1100\n"
+            "Positional=150\nKingsafety=60\nPassed=200\nMobility=40\nBlunder=300\nSpeed=75\n";
+        QCOMPARE(ReadWholeFile(FilePath()), golden);
+    }
+
     void okWithAValueThatIsNoWholeNumberWritesNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("letters") << "abc";
