@@ -43,6 +43,7 @@
 #include "host.h"
 #include "messageboxes.h"
 #include "movedriver.h"
+#include "movetext.h"
 #include "protocoloutput.h"
 #include "rootsearch.h"
 #include "search.h"
@@ -114,7 +115,7 @@ MoveListPlace MoveListPlaceOf(int p, int plyOffset) {
 
 QString WhiteMoveCellText(int p, int plyOffset, const std::string& san) {
     const int number = MoveListPlaceOf(p, plyOffset).number;
-    return QString::number(number) + (number <= 9 ? ".   " : ". ") + QString::fromStdString(san);
+    return QString::fromStdString(MoveNumberText(number) + san);
 }
 
 TfrmWinRovik::TfrmWinRovik(QWidget* parent)
@@ -941,7 +942,7 @@ void TfrmWinRovik::BuildDisplayBoard() {
 // ------------------------------------------- reached through the tick, later
 
 void TfrmWinRovik::LearnGame(int lastPly) {
-    const int plies = BookLearningEnabled ? std::min(lastPly, 60) : 0;
+    const int plies = BookLearningEnabled ? std::min(lastPly, BOOK_HORIZON_PLIES) : 0;
     for (int i = 0; i < plies; ++i) LearnMove(PositionHistory[i], MoveCodes[i], LearnResult);
     if (!Book) return;
     // The game's records go to the disk together. A rewrite that failed left

@@ -671,7 +671,9 @@ bool SanMatches(const SanMove& san, Move move) {
 
 std::string PgnMoveLine(int row, const std::string& whiteCell, const std::string& blackCell) {
     std::string line = whiteCell;
-    if (row >= 9 && row <= 98 && line.size() >= 4) line.insert(4, 1, ' ');
+    const std::size_t numberWidth = MoveNumberText(row + 1).size();
+    if (numberWidth < SAVED_MOVE_NUMBER_WIDTH && line.size() >= numberWidth)
+        line.insert(numberWidth, SAVED_MOVE_NUMBER_WIDTH - numberWidth, ' ');
     if (line.size() < 12) line.append(12 - line.size(), ' ');
     return line + blackCell;
 }

@@ -143,6 +143,12 @@ bool TfrmLevels::FieldValue(int i, int* value) const {
     return true;
 }
 
+bool TfrmLevels::SecondsPerMove(int* seconds) const {
+    bool ok = false;
+    *seconds = cboxSecs1->currentText().trimmed().toInt(&ok, 10);
+    return ok;
+}
+
 bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const {
     int n = 0;
     for (int i = 0; i < FIELDS; ++i) {
