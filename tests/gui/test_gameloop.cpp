@@ -12,6 +12,7 @@
 #include "guiglobals.h"
 #include "host.h"
 #include "gui_fixture.h"
+#include "protocolcommands.h"
 #include "rootsearch.h"
 #include "test_position.h"
 #include "xboard.h"
@@ -200,6 +201,25 @@ private slots:
         QVERIFY(w->calls.empty());
         Tick();
         QCOMPARE(w->calls, Calls{"ComputerMove"});
+    }
+
+    // A command posted while a worker runs (here from the box of a refused
+    // position) is not lost: the tick clears only the code it ran, and the
+    // next tick carries out the new one.
+    void aCommandPostedWhileAWorkerRunsIsCarriedOutNext() {
+        QVERIFY(PlayMoves(*w, {"e2e4"}));
+        SetPendingPositionText("8/8/8/8/8/8/8/8 w - - 0 1");  // no kings
+        boxes.whileOpen = [](const ShownBox&) { PostCommand(CMD_UNDO); };
+        PendingCommand = CMD_LOAD_POSITION;
+        Tick();
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown[0].text, QString("Error loading position!"));
+        QCOMPARE(PendingCommand.load(), CMD_UNDO);
+        QCOMPARE(w->CurrentPly, 1);  // the game as it was
+        boxes.whileOpen = nullptr;
+        Tick();
+        QCOMPARE(PendingCommand.load(), 0);
+        QCOMPARE(w->CurrentPly, 0);
     }
 
     void quitAndHide() {
