@@ -15,7 +15,8 @@ void ResetMoveGenState();
 // always set.
 // A move would capture the opponent's king: the previous move was illegal.
 constexpr int GEN_KING_CAPTURABLE = -1;
-// No move at all: mate or stalemate (for the evasions, mate).
+// No move stored: mate or stalemate, mate for the evasions, no capture for
+// the captures.
 constexpr int GEN_NO_MOVES = -2;
 
 int GenerateMoves(EngineBoard* record);
