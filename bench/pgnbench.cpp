@@ -54,7 +54,7 @@ std::vector<std::string> RandomGame(std::mt19937& rng, int maxPlies) {
         const Move m = legal[rng() % legal.size()];
         std::string san = MoveToSan(m, &board.List);
         MakeMove(&board, m, &board.Pos);
-        if (InCheck(&board, &board.Pos, 1)) san += "+";
+        if (InCheck(&board, &board.Pos, SIDE_TO_MOVE)) san += "+";
         moves.push_back(san);
         EvalContext context{};
         if (CheckDraw(&board.Pos, 1) != DRAW_NONE || RecognizeEndgame(&context, &board.Pos) == ENDGAME_DRAWN) break;

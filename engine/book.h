@@ -8,6 +8,11 @@
 
 #include "types.h"
 
+// The books' horizon: the computer looks its move up in the start book and
+// the learning book only before this ply, and a finished game is learned
+// over the moves of its first positions up to it.
+constexpr int BOOK_HORIZON_PLIES = 60;
+
 constexpr int BOOK_RECORD_BYTES = 32;
 constexpr int BOOK_CANDIDATES = 20;
 

@@ -156,7 +156,7 @@ int ReadFen(Position* p, const std::string& text) {
     if (PopCount(p->Pieces[WHITE][KING]) != 1 || PopCount(p->Pieces[BLACK][KING]) != 1) return FEN_KINGS_WRONG;
     if ((p->Pieces[WHITE][PAWN] | p->Pieces[BLACK][PAWN]) & BACK_RANKS) return FEN_REFUSED;
     EngineBoard scratch{};
-    if (InCheck(&scratch, p, 0)) return FEN_REFUSED;
+    if (InCheck(&scratch, p, SIDE_NOT_TO_MOVE)) return FEN_REFUSED;
     return FEN_SET_UP;
 }
 

@@ -17,7 +17,7 @@ void UnmakeNullMove(EngineBoard* unused, Position* pos);
 // Makes the move; whether it neither captured a king nor left the mover's
 // king attacked.
 inline bool MakeMoveKeepsKingSafe(EngineBoard* scratch, Move move, Position* pos) {
-    return MakeMove(scratch, move, pos) != MAKE_KING_CAPTURED && !InCheck(scratch, pos, 0);
+    return MakeMove(scratch, move, pos) != MAKE_KING_CAPTURED && !InCheck(scratch, pos, SIDE_NOT_TO_MOVE);
 }
 // CheckDraw's results.
 constexpr int DRAW_NONE = 0;

@@ -176,8 +176,8 @@ inline int Finish(EngineBoard* r, const Emitter& e) {
     r->Gen.Count = e.count;
     r->Gen.KingCapturable = e.kingCapturable ? 1 : 0;
     r->List.Last = e.count - 1;
-    if (e.kingCapturable) return -1;
-    return e.count == 0 ? -2 : e.count;
+    if (e.kingCapturable) return GEN_KING_CAPTURABLE;
+    return e.count == 0 ? GEN_NO_MOVES : e.count;
 }
 
 template <int C>
@@ -299,12 +299,12 @@ int GenerateMovesFor(EngineBoard* r) {
     constexpr Bitboard longEmpty = Bitboard{0x0E} << base;   // b, c, d
     int inCheck = -1;  // tested at most once
     if (p->CastleShort[C] && (own[ROOK] & Bit(base + 7)) && (empty & shortEmpty) == shortEmpty) {
-        inCheck = InCheck(r, p, 1) ? 1 : 0;
-        if (!inCheck && !IsSquareAttacked(r, p, base + 5, 1)) e.Add(home, base + 6, KING, 0);
+        inCheck = InCheck(r, p, SIDE_TO_MOVE) ? 1 : 0;
+        if (!inCheck && !IsSquareAttacked(r, p, base + 5, SIDE_TO_MOVE)) e.Add(home, base + 6, KING, 0);
     }
     if (p->CastleLong[C] && (own[ROOK] & Bit(base)) && (empty & longEmpty) == longEmpty) {
-        if (inCheck < 0) inCheck = InCheck(r, p, 1) ? 1 : 0;
-        if (!inCheck && !IsSquareAttacked(r, p, base + 3, 1)) e.Add(home, base + 2, KING, 0);
+        if (inCheck < 0) inCheck = InCheck(r, p, SIDE_TO_MOVE) ? 1 : 0;
+        if (!inCheck && !IsSquareAttacked(r, p, base + 3, SIDE_TO_MOVE)) e.Add(home, base + 2, KING, 0);
     }
     return Finish(r, e);
 }
@@ -399,7 +399,7 @@ int GenerateEvasionsFor(EngineBoard* r) {
     for (Bitboard steps = KingAttacks[king] & targets; steps;) {
         const int t = PopBit(steps);
         if (!pawnChecks && Direction[king][t] == line) continue;
-        if (!IsSquareAttacked(r, p, t, 1)) e.Add(king, t, KING, 0);
+        if (!IsSquareAttacked(r, p, t, SIDE_TO_MOVE)) e.Add(king, t, KING, 0);
     }
     return Finish(r, e);
 }
@@ -420,7 +420,7 @@ int GenerateEvasions(EngineBoard* record) {
 }
 
 int GenerateAll(EngineBoard* record) {
-    return InCheck(record, &record->Pos, 1) ? GenerateEvasions(record) : GenerateMoves(record);
+    return InCheck(record, &record->Pos, SIDE_TO_MOVE) ? GenerateEvasions(record) : GenerateMoves(record);
 }
 
 void AddMove(EngineBoard* record) {
@@ -488,7 +488,7 @@ bool InCheck(EngineBoard* record, const Position* pos, u8 flag) {
     SetUpBoards(g, pos);
     g.Targets = ALL_SQUARES;
     const int side = SideOf(pos);
-    const int k = flag ? side : side ^ 1;
+    const int k = flag == SIDE_NOT_TO_MOVE ? side ^ 1 : side;
     const int king = KingSquareOf(pos, k);
     if (king < 0) return false;
     return AttackedBy(pos, king, k ^ 1, g.Occupied);
@@ -500,6 +500,6 @@ bool IsSquareAttacked(EngineBoard* record, const Position* pos, int square, u8 f
     g.Targets = ALL_SQUARES;
     if (static_cast<unsigned>(square) >= 64) return false;
     const int side = SideOf(pos);
-    const int a = flag ? side ^ 1 : side;
+    const int a = flag == SIDE_NOT_TO_MOVE ? side : side ^ 1;
     return AttackedBy(pos, square, a, g.Occupied);
 }

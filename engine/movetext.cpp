@@ -12,6 +12,8 @@ const std::string SquareNames[65] = {
     "none",
 };
 
+std::string MoveNumberText(int number) { return std::to_string(number) + (number <= 9 ? ".   " : ". "); }
+
 int SquareFromName(char file, char rank) {
     if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
     return (rank - '1') * 8 + (file - 'a');

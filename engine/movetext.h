@@ -1,6 +1,7 @@
 // Square names and the coordinate text of moves: "e2e4", "e7e8q".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,14 @@ constexpr bool IsPromotionPiece(int piece) { return piece >= KNIGHT && piece <= 
 char PromotionLetter(int piece);
 // The piece of a lower-case promotion letter; NO_PIECE for any other.
 int PromotionFromLetter(char letter);
+
+// A white move's number as the move list writes it before the move: the
+// number and a point, then three blanks up to move 9 and one from move 10
+// on ("9.   ", "10. ", "100. "), so that moves 10 to 99 stand a blank short.
+std::string MoveNumberText(int number);
+// A saved game's line gives every move number this many characters, the
+// blank moves 10 to 99 lack in the move list made up.
+constexpr std::size_t SAVED_MOVE_NUMBER_WIDTH = 5;
 
 // From and to square, then the promotion letter of a promoting move.
 std::string CoordinateText(Move move);

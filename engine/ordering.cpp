@@ -8,6 +8,29 @@
 
 namespace {
 
+// The bands of an ordering score, highest first; a move's score is the
+// bands it belongs to ORed together, its history field, and its
+// piece-square gain added last.
+constexpr i32 HASH_MOVE_BAND = 1 << 30;
+constexpr i32 QUEEN_PROMOTION_BAND = 1 << 29;
+// A capture's field: the captured piece's code less the capturing piece's
+// plus CAPTURE_BASE (5 .. 14); onto the square the previous move went to,
+// plus RECAPTURE_BASE and at least RECAPTURE_BASE.
+constexpr int CAPTURE_SHIFT = 23;
+constexpr int CAPTURE_BASE = 10;
+constexpr int RECAPTURE_BASE = 11;
+// Quiet moves with the squares of the ply's first or second killer.
+constexpr i32 FIRST_KILLER_BAND = 1 << 22;
+constexpr i32 SECOND_KILLER_BAND = 1 << 21;
+// Every move: the low bits of its from-to history entry.
+constexpr i32 HISTORY_FIELD_MASK = 16383;
+constexpr int HISTORY_SHIFT = 7;
+
+// A history entry beyond HISTORY_LIMIT divides the whole table by
+// HISTORY_SCALE_DOWN.
+constexpr i32 HISTORY_LIMIT = 16000;
+constexpr i32 HISTORY_SCALE_DOWN = 100;
+
 bool SameSquares(Move a, Move b) { return MoveFrom(a) == MoveFrom(b) && MoveTo(a) == MoveTo(b); }
 
 bool PlyInRange(int ply) { return ply >= 0 && ply < MAX_PLY; }
@@ -75,21 +98,21 @@ void ScoreMoves(EngineBoard* root, MoveList* list, int side, int ply, Move previ
         const int from = MoveFrom(m);
         const int to = MoveTo(m);
         i32 score = 0;
-        if (useHash && m == root->HashMove) score |= 1 << 30;
-        if (piece == PAWN && MovePromotion(m) == QUEEN) score |= 1 << 29;
+        if (useHash && m == root->HashMove) score |= HASH_MOVE_BAND;
+        if (piece == PAWN && MovePromotion(m) == QUEEN) score |= QUEEN_PROMOTION_BAND;
         if (captured != 0) {
-            int v = captured - piece + 10;
+            int v = captured - piece + CAPTURE_BASE;
             if (to == recapture) {
-                v = captured - piece + 11;
-                if (v < 11) v = 11;
+                v = captured - piece + RECAPTURE_BASE;
+                if (v < RECAPTURE_BASE) v = RECAPTURE_BASE;
             }
-            score |= v << 23;
+            score |= v << CAPTURE_SHIFT;
         } else if (SameSquares(m, killer1)) {
-            score |= 1 << 22;
+            score |= FIRST_KILLER_BAND;
         } else if (SameSquares(m, killer2)) {
-            score |= 1 << 21;
+            score |= SECOND_KILLER_BAND;
         }
-        score |= (HistoryTable[from][to] & 16383) << 7;
+        score |= (HistoryTable[from][to] & HISTORY_FIELD_MASK) << HISTORY_SHIFT;
         score += SquareGain(piece, side & 1, from, to);
         list->Score[i] = score;
     }
@@ -104,9 +127,9 @@ void UpdateHistory(EngineBoard*, Move move, int depth, int ply) {
     const int d = depth / ONE_PLY;
     i32& entry = HistoryTable[MoveFrom(move)][MoveTo(move)];
     entry += d * d;
-    if (entry > 16000)
+    if (entry > HISTORY_LIMIT)
         for (auto& row : HistoryTable)
-            for (auto& v : row) v /= 100;
+            for (auto& v : row) v /= HISTORY_SCALE_DOWN;
 }
 
 std::string MoveToSan(Move move, const MoveList* list) {

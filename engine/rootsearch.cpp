@@ -128,7 +128,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     RootBeta = beta;
     MoveList& list = GameBoard.List;
     const int side = GameBoard.Pos.SideToMove;
-    const bool inCheck = InCheck(&GameBoard, &GameBoard.Pos, 1);
+    const bool inCheck = InCheck(&GameBoard, &GameBoard.Pos, SIDE_TO_MOVE);
     const int extension = inCheck ? CHECK_EXTENSION : 0;
     const bool shown = display;
     display = display && host.PostThinking();
@@ -136,8 +136,8 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
     if (generate) {
         const int n = inCheck ? GenerateEvasions(&GameBoard) : GenerateMoves(&GameBoard);
         GameBoard.Pos.MoveCount[side] = n;
-        if (n == -2) return inCheck ? ROOT_CHECKMATED : ROOT_STALEMATE;
-        if (n == -1) return ROOT_CHECKMATED;
+        if (n == GEN_NO_MOVES) return inCheck ? ROOT_CHECKMATED : ROOT_STALEMATE;
+        if (n == GEN_KING_CAPTURABLE) return ROOT_CHECKMATED;
         if (n == 1) {
             const Position saved = GameBoard.Pos;
             const bool illegal = !MakeMoveKeepsKingSafe(&GameBoard, list.Moves[0], &GameBoard.Pos);
@@ -184,7 +184,7 @@ int SearchRoot(int depth, int alpha, int beta, bool generate, bool display) {
             GameBoard.Pos = saved;
             return ROOT_CHECKMATED;
         }
-        if (InCheck(&GameBoard, &GameBoard.Pos, 0)) {
+        if (InCheck(&GameBoard, &GameBoard.Pos, SIDE_NOT_TO_MOVE)) {
             GameBoard.Pos = saved;
             list.Score[i] = -MATE_SCORE;
             nodes[i] = -MATE_SCORE;

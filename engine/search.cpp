@@ -77,12 +77,12 @@ constexpr int DELTA_MARGIN = 100;
 constexpr i64 POLL_NODES = 5000;
 constexpr i64 PONDER_POLL_NODES = 1000;
 
-// An endgame the recogniser knows ends the node with its score (a draw
+// An endgame RecognizeEndgame knows ends the node with its score (a draw
 // scores 0), unless the side to move is in check.
-inline bool RecognisedEndgame(EngineBoard* root, const Position* pos, int* score) {
+inline bool KnownEndgameScore(EngineBoard* root, const Position* pos, int* score) {
     if (pos->GamePhase != PHASE_ENDGAME) return false;
     const int r = RecognizeEndgame(&root->Eval, pos);
-    if (r == ENDGAME_UNKNOWN || InCheck(root, pos, 1)) return false;
+    if (r == ENDGAME_UNKNOWN || InCheck(root, pos, SIDE_TO_MOVE)) return false;
     *score = (r == ENDGAME_DRAWN) ? 0 : r;
     return true;
 }
@@ -115,7 +115,7 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
     if (ply >= MAX_PLY) return beta;
 
     int known = 0;
-    if (RecognisedEndgame(root, pos, &known)) return known;
+    if (KnownEndgameScore(root, pos, &known)) return known;
 
     Poll();
     if (SearchUninterruptible && StopSearch.load(std::memory_order_relaxed)) StopSearch = false;
@@ -134,7 +134,7 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
     EngineBoard work;
     CopyPosition(&work.Pos, pos);
     const int side = work.Pos.SideToMove;
-    const bool inCheck = InCheck(root, &work.Pos, 1);
+    const bool inCheck = InCheck(root, &work.Pos, SIDE_TO_MOVE);
     int n;
     if (inCheck) {
         n = GenerateEvasions(&work);
@@ -144,11 +144,11 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
     }
 
     int extension = (n == 1) ? SINGLE_REPLY_EXTENSION : 0;
-    if (n == -1) {
+    if (n == GEN_KING_CAPTURABLE) {
         NodeCount -= 1;
         return MATE_SCORE - ply;
     }
-    if (n == -2) return inCheck ? ply - MATE_SCORE : 0;
+    if (n == GEN_NO_MOVES) return inCheck ? ply - MATE_SCORE : 0;
     if (pos->FiftyMoveCounter >= FIFTY_MOVE_PLIES) return 0;
     if (inCheck && extension == 0) extension = CHECK_EXTENSION;
 
@@ -216,12 +216,12 @@ int Search(EngineBoard* root, const Position* pos, int depth, int ply, int alpha
         }
         if (ply > 2 * IterationDepth) childDepth = 0;
 
-        if (futile && PieceValue[MoveCaptured(m)] + base <= alpha && !InCheck(root, &work.Pos, 1)) {
+        if (futile && PieceValue[MoveCaptured(m)] + base <= alpha && !InCheck(root, &work.Pos, SIDE_TO_MOVE)) {
             CopyPosition(&work.Pos, pos);
             searched = true;
             continue;
         }
-        if (InCheck(root, &work.Pos, 0)) {
+        if (InCheck(root, &work.Pos, SIDE_NOT_TO_MOVE)) {
             CopyPosition(&work.Pos, pos);
             continue;
         }
@@ -267,7 +267,7 @@ int Quiesce(EngineBoard* root, const Position* pos, int depth, int ply, int alph
     if (ply >= MAX_PLY) return beta;
 
     int known = 0;
-    if (RecognisedEndgame(root, pos, &known)) return known;
+    if (KnownEndgameScore(root, pos, &known)) return known;
 
     EngineBoard work;
     CopyPosition(&work.Pos, pos);
@@ -279,10 +279,10 @@ int Quiesce(EngineBoard* root, const Position* pos, int depth, int ply, int alph
         const int h = ProbeHash(0, &alpha, &beta, KeyLo(pos->Key), KeyHi(pos->Key), &root->HashMove);
         if (h == PROBE_EXACT || h == PROBE_FAIL_LOW) return alpha;
         if (h == PROBE_FAIL_HIGH) return beta;
-        if (InCheck(root, &work.Pos, 1)) {
+        if (InCheck(root, &work.Pos, SIDE_TO_MOVE)) {
             n = GenerateEvasions(&work);
             inCheck = true;
-            if (n == -2) return ply - MATE_SCORE;
+            if (n == GEN_NO_MOVES) return ply - MATE_SCORE;
         }
     }
 
@@ -304,8 +304,8 @@ int Quiesce(EngineBoard* root, const Position* pos, int depth, int ply, int alph
         n = GenerateCaptures(&work);
     }
 
-    if (n == -1) return MATE_SCORE - ply;
-    if (n == -2) return standPat;
+    if (n == GEN_KING_CAPTURABLE) return MATE_SCORE - ply;
+    if (n == GEN_NO_MOVES) return standPat;
 
     const u64 key = depth >= -ONE_PLY ? work.Pos.Key : 0;
     ScoreMoves(root, &work.List, side, ply, work.Pos.LastMove, KeyLo(key), KeyHi(key));
@@ -320,7 +320,7 @@ int Quiesce(EngineBoard* root, const Position* pos, int depth, int ply, int alph
         }
         const int r = MakeMove(root, m, &work.Pos);
         QuiesceNodeCount += 1;
-        if (r == MAKE_KING_CAPTURED || (inCheck && InCheck(root, &work.Pos, 0))) {
+        if (r == MAKE_KING_CAPTURED || (inCheck && InCheck(root, &work.Pos, SIDE_NOT_TO_MOVE))) {
             CopyPosition(&work.Pos, pos);
             continue;
         }

@@ -14,6 +14,10 @@ constexpr bool RunsOnClocks(int timeControlType) {
     return timeControlType == TIME_BLITZ || timeControlType == TIME_TOURNAMENT;
 }
 
+// A budget (TargetTimeMs) that stands for no limit, as when a move is
+// judged for mate after it was played: nearly three hours.
+constexpr double UNLIMITED_BUDGET_MS = 10'000'000.0;
+
 // Everything the time budget of one move depends on. "used" and "left" are
 // the side to move's.
 struct MoveBudgetInputs {

@@ -173,9 +173,9 @@ void TfrmWinRovik::LayoutBoard() {
         const bool swapped = Swapsides1->isChecked();
         for (int i = 0; i < 8; ++i) {
             const QString rank = QString::number(swapped ? i + 1 : 8 - i);
-            const QString file = QString(QChar("ABCDEFGH"[swapped ? 7 - i : i]));
+            const QString fileLetter = QString(QChar("ABCDEFGH"[swapped ? 7 - i : i]));
             p.drawText(RankLabelLeft(w), RankLabelTop(h, i) + ascent, rank);
-            p.drawText(FileLabelLeft(w, i), FileLabelTop(h) + ascent, file);
+            p.drawText(FileLabelLeft(w, i), FileLabelTop(h) + ascent, fileLetter);
         }
     }
     DrawBoard();
@@ -184,9 +184,9 @@ void TfrmWinRovik::LayoutBoard() {
 // ------------------------------------------------------------- geometry
 
 QPoint TfrmWinRovik::SquarePlace(int square) const {
-    const int file = square % 8;
+    const int fileIndex = square % 8;
     const int rank = square / 8;
-    const int col = WhiteAtBottom ? file : 7 - file;
+    const int col = WhiteAtBottom ? fileIndex : 7 - fileIndex;
     const int row = WhiteAtBottom ? 7 - rank : rank;
     return QPoint(SquareEdge(BoardBitmap.width(), col), SquareEdge(BoardBitmap.height(), row));
 }

@@ -45,6 +45,7 @@
 #include "host.h"
 #include "messageboxes.h"
 #include "movedriver.h"
+#include "movetext.h"
 #include "rootsearch.h"
 #include "search.h"
 #include "startbook.h"
@@ -114,7 +115,7 @@ MoveListPlace MoveListPlaceOf(int p, int plyOffset) {
 
 QString WhiteMoveCellText(int p, int plyOffset, const std::string& san) {
     const int number = MoveListPlaceOf(p, plyOffset).number;
-    return QString::number(number) + (number <= 9 ? ".   " : ". ") + QString::fromStdString(san);
+    return QString::fromStdString(MoveNumberText(number) + san);
 }
 
 TfrmWinRovik::TfrmWinRovik(QWidget* parent)
@@ -537,11 +538,6 @@ bool TfrmWinRovik::Toggled(QAction* item) {
     return item->isChecked();
 }
 
-void TfrmWinRovik::FinishWorker() {
-    SetTimerEnabled(Timer1, true);
-    PendingCommand = 0;
-}
-
 void TfrmWinRovik::StopAutoplay() {
     AutoPlay = false;
     Autoplay->setChecked(false);
@@ -668,34 +664,36 @@ void TfrmWinRovik::WakeGameLoop() {
 bool TfrmWinRovik::RunPostedCommand() {
     const int command = PendingCommand;
     if (command == CMD_QUIT) {
+        // In window mode the close is under way and the code stays: each
+        // tick only stops the search again.
         if (ProtocolMode) {
             SetTimerEnabled(Timer1, false);
-            PendingCommand = 0;
+            ClearPostedCommand();
             close();
         }
         StopSearch = true;
         return true;
     }
-    if (command == CMD_HIDE_WINDOW) {
-        setVisible(false);
-        PendingCommand = 0;
-        return true;
-    }
-    if (XboardTimeMs != 0.0) {
+    if (command != CMD_HIDE_WINDOW && XboardTimeMs != 0.0) {
         UpdateClocks();
         return true;
     }
     switch (command) {
         case 0:
             return false;
+        case CMD_HIDE_WINDOW:
+            setVisible(false);
+            break;
         case CMD_USER_MOVE: {
-            PendingCommand = 0;
+            // The one code cleared before its worker runs: the move is
+            // taken out of the mailbox before it is played.
+            ClearPostedCommand();
             const int r = PlayFromTo(UserMoveFrom, UserMoveTo, UserMovePromotion);
             if (r == PLAY_MOVED && !HumanVsHuman)
                 HumanToMove = false;
             else if (r == PLAY_ILLEGAL && !MoveRejectionSent)
                 SendProtocolLine("Illegal move!");
-            break;
+            return true;
         }
         case CMD_UNDO:
             TakeBackMove();
@@ -717,25 +715,38 @@ bool TfrmWinRovik::RunPostedCommand() {
             ResetGame();
             break;
         case CMD_OPEN_GAME:
-            OpenGameFile();
+            RunWithLoopStopped(&TfrmWinRovik::OpenGameFile);
             break;
         case CMD_LOAD_LISTED_GAME:
-            LoadSelectedGame();
+            RunWithLoopStopped(&TfrmWinRovik::LoadSelectedGame);
             break;
         case CMD_LOAD_POSITION:
-            LoadPosition();
+            RunWithLoopStopped(&TfrmWinRovik::LoadPosition);
             break;
         case CMD_SAVE_GAME:
         case CMD_SAVE_GAME_AS:
-            SaveGamePgn();
+            RunWithLoopStopped(&TfrmWinRovik::SaveGamePgn);
             break;
         default:
-            // A code that names no command would otherwise block the
-            // mailbox for good.
-            PendingCommand = 0;
+            // A code that names no command is cleared all the same: it
+            // would otherwise block the mailbox for good.
             break;
     }
+    // Cleared once, now that the worker is done: workers never clear it.
+    ClearPostedCommand();
     return true;
+}
+
+void TfrmWinRovik::ClearPostedCommand() {
+    // A command posted while the worker ran (a double click on a game the
+    // list shows while it still reads) goes with it, as it always has.
+    PendingCommand = 0;
+}
+
+void TfrmWinRovik::RunWithLoopStopped(void (TfrmWinRovik::*worker)()) {
+    SetTimerEnabled(Timer1, false);
+    (this->*worker)();
+    SetTimerEnabled(Timer1, true);
 }
 
 void TfrmWinRovik::closeEvent(QCloseEvent* event) {
@@ -793,7 +804,6 @@ void TfrmWinRovik::ResetGame() {
     ClearMoveGrid();
     BuildDisplayBoard();
     DrawBoard();
-    PendingCommand = 0;
     ResetClocks();
     UpdateClocks();
 
@@ -815,7 +825,6 @@ void TfrmWinRovik::TakeBackMove() {
         SetTimerEnabled(tmrClock, true);
         ClearLastScores();
     }
-    PendingCommand = 0;
 }
 
 void TfrmWinRovik::WriteReplayedMoveCell(int p) {
@@ -835,7 +844,6 @@ void TfrmWinRovik::ReplayMove() {
         ClearLastScores();
         ShowGamePosition();
     }
-    PendingCommand = 0;
 }
 
 void TfrmWinRovik::GoToEnd() {
@@ -845,7 +853,6 @@ void TfrmWinRovik::GoToEnd() {
         GameBoard.Pos = PositionHistory[CurrentPly];
     }
     ShowGamePosition();
-    PendingCommand = 0;
 }
 
 void TfrmWinRovik::GoToStart() {
@@ -859,7 +866,6 @@ void TfrmWinRovik::GoToStart() {
         ResetClocks();
         UpdateClocks();
     }
-    PendingCommand = 0;
 }
 
 void TfrmWinRovik::ScrollMoveGridToCurrent() {
@@ -941,7 +947,7 @@ void TfrmWinRovik::BuildDisplayBoard() {
 // ------------------------------------------- reached through the tick, later
 
 void TfrmWinRovik::LearnGame(int lastPly) {
-    const int plies = BookLearningEnabled ? std::min(lastPly, 60) : 0;
+    const int plies = BookLearningEnabled ? std::min(lastPly, BOOK_HORIZON_PLIES) : 0;
     for (int i = 0; i < plies; ++i) LearnMove(PositionHistory[i], MoveCodes[i], LearnResult);
     if (!Book) return;
     // The game's records go to the disk together. A rewrite that failed left

@@ -222,8 +222,14 @@ public:
     // every batch the reader receives) wakes the loop at once.
     void Timer1Timer();
     // The tick's part for a posted command or a waiting protocol time value;
-    // false when there was neither.
+    // false when there was neither. The tick clears the mailbox once the
+    // worker is done; the workers never clear it.
     bool RunPostedCommand();
+    // Empties the mailbox.
+    void ClearPostedCommand();
+    // A worker that runs a dialog or reads a file, with Timer1 off while it
+    // runs, so that no tick comes while its dialog or box is open.
+    void RunWithLoopStopped(void (TfrmWinRovik::*worker)());
     // The tick at once, as soon as the GUI thread is free, rather than at
     // Timer1's next beat; nothing while Timer1 is off. Safe from any thread;
     // calls made before the tick runs give one tick.
@@ -403,8 +409,8 @@ public:
     // line or a box), so the tick adds no line of its own.
     bool MoveRejectionSent = false;
 
-    // ---- PGN games (PgnGames.cpp). The workers switch Timer1 off while they
-    // run and leave PendingCommand at 0.
+    // ---- PGN games (PgnGames.cpp). The workers run with Timer1 off
+    // (RunWithLoopStopped).
     FileChooser* OpenDialog1 = nullptr;  // made at first use; a dialog only while it runs
     QString PgnFileName;                 // the file the game list shows
     // Worker of CMD_OPEN_GAME: a file chosen in OpenDialog1 is listed in
@@ -515,8 +521,6 @@ private:
     static void SetTimerEnabled(QTimer* timer, bool enabled);
     // For an item that sets its own check mark: inverts it; the new state.
     static bool Toggled(QAction* item);
-    // A worker's end: the tick runs again and the mailbox is empty.
-    void FinishWorker();
     // Autoplay off, its item unchecked.
     void StopAutoplay();
     // The board and the status line for the game board's position.

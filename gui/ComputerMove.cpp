@@ -88,7 +88,7 @@ void TfrmWinRovik::ComputerMove() {
     bool secondsValid = false;
     int seconds = 0;
     if (type == TIME_PER_MOVE) {
-        seconds = LevelsDialog(this)->cboxSecs1->currentText().trimmed().toInt(&secondsValid, 10);
+        secondsValid = LevelsDialog(this)->SecondsPerMove(&seconds);
         budget.secondsValid = secondsValid;
         budget.secondsPerMove = seconds;
     }
@@ -112,7 +112,7 @@ void TfrmWinRovik::ComputerMove() {
 
     // Books, then a single legal reply, else the search.
     bool answered = false;
-    if (UseBook && CurrentPly < 60 && !PositionSetUp) {
+    if (UseBook && CurrentPly < BOOK_HORIZON_PLIES && !PositionSetUp) {
         Move b = StartBook ? StartBook->Probe(KeyLo(game.Key), KeyHi(game.Key)) : 0;
         if (b == 0 && Book) b = Book->FindMove(game);
         if (b != 0) {

@@ -84,7 +84,6 @@ int TfrmWinRovik::SetupFromFen(const std::string& text) {
 }
 
 void TfrmWinRovik::LoadPosition() {
-    SetTimerEnabled(Timer1, false);
     // No position set up: the game stays as it was, its last-move marker too.
     const bool highlight = HighlightBeforeLoad;
     HighlightBeforeLoad = false;
@@ -104,7 +103,6 @@ void TfrmWinRovik::LoadPosition() {
         QString name;
         if (!OpenDialog2->Run(&name)) {
             keepGame();
-            FinishWorker();
             return;
         }
         // Only a regular file is read: a FIFO would block and a device may
@@ -114,7 +112,6 @@ void TfrmWinRovik::LoadPosition() {
         if (!ReadStartOfRegularFile(LocalPath(name), POSITION_READ_LIMIT, &bytes, &failure)) {
             ShowMessageBox(this, FileReadFailureText(name, failure, POSITION_READ_LIMIT), "Error");
             keepGame();
-            FinishWorker();
             return;
         }
         // A long line is tried once, by its first characters.
@@ -136,7 +133,6 @@ void TfrmWinRovik::LoadPosition() {
         GameBoard.Pos.PawnKey = ComputePawnHashKey(&GameBoard.Pos);
         PositionHistory[0] = GameBoard.Pos;
         ShowGamePosition();
-        FinishWorker();
         SaveGame1->setEnabled(false);
         SaveGameas1->setEnabled(false);
         PositionSetUp = 1;
@@ -147,7 +143,6 @@ void TfrmWinRovik::LoadPosition() {
         SendProtocolLine("tellusererror Illegal position");
     else
         ShowMessageBox(this, "Error loading position!", "Error");
-    FinishWorker();
     if (ProtocolMode) ResetGame();
 }
 

@@ -82,29 +82,20 @@ bool FirstMoveLoads(PgnGameReader& game, const PgnSource& source, const QString&
 void TfrmWinRovik::ShowMovedPieceClick() { Toggled(ShowMovedPiece); }
 
 void TfrmWinRovik::SaveGamePgn() {
-    SetTimerEnabled(Timer1, false);
     TfrmSaveGame* dialog = frmSaveGame;
     // A game set up from a position cannot be written from the start position.
-    if (!dialog || PositionSetUp) {
-        FinishWorker();
-        return;
-    }
+    if (!dialog || PositionSetUp) return;
     if (PendingCommand == CMD_SAVE_GAME_AS || ResetFields || dialog->edtFileName->text().isEmpty()) {
-        if (dialog->exec() != QDialog::Accepted) {
-            FinishWorker();
-            return;
-        }
+        if (dialog->exec() != QDialog::Accepted) return;
     }
     const QString typed = dialog->edtFileName->text();
     if (typed.trimmed().isEmpty()) {
         ShowMessageBox(this, "The game was not saved: no file name was given.", "Error");
-        FinishWorker();
         return;
     }
     const QString name = WithPgnExtension(typed);
     if (NamesNonRegularFile(LocalPath(name))) {
         ShowMessageBox(this, NotRegularFileText(name), "Error");
-        FinishWorker();
         return;
     }
 
@@ -123,46 +114,34 @@ void TfrmWinRovik::SaveGamePgn() {
                             !ProtocolMode)
         ShowMessageBox(this, "The game could not be saved to " + name + ":\n" + QString::fromLocal8Bit(reason),
                        "Error");
-    FinishWorker();
 }
 
 void TfrmWinRovik::OpenGameFile() {
-    SetTimerEnabled(Timer1, false);
     if (!OpenDialog1)
         OpenDialog1 = new FileChooser(this, "OpenDialog1", false, {"pgn Files (*.pgn *.PGN)", "All Files (*)"},
                                       Overwrite::Silent);
     QString name;
-    if (!frmOpenGame || !OpenDialog1->Run(&name)) {
-        FinishWorker();
-        return;
-    }
+    if (!frmOpenGame || !OpenDialog1->Run(&name)) return;
     // A FIFO or a device would block the list or never end it. The game in
     // progress stays until a game of the list is loaded.
     if (NamesNonRegularFile(LocalPath(name))) {
         ShowMessageBox(this, NotRegularFileText(name), "Error");
-        FinishWorker();
         return;
     }
     PgnFileName = name;
     frmOpenGame->show();
     frmOpenGame->raise();
     frmOpenGame->LoadGameList(PgnFileName);
-    FinishWorker();
 }
 
 void TfrmWinRovik::LoadSelectedGame() {
-    SetTimerEnabled(Timer1, false);
     PgnSource source;
     bool notRegular = false;
-    if (!frmOpenGame) {
-        FinishWorker();
-        return;
-    }
+    if (!frmOpenGame) return;
     if (!source.Open(LocalPath(PgnFileName), &notRegular)) {
         const int error = errno;
         ShowMessageBox(this, notRegular ? NotRegularFileText(PgnFileName) : OpenErrorText(PgnFileName, error),
                        "Error");
-        FinishWorker();
         return;
     }
     // A game that would load no move leaves the game in progress as it was.
@@ -172,7 +151,6 @@ void TfrmWinRovik::LoadSelectedGame() {
     if (!source.Seek(frmOpenGame->SelectedGameOffset) ||
         !FirstMoveLoads(game, source, PgnFileName, &word, &failed)) {
         if (!ProtocolMode) ShowMessageBox(this, failed, "Error");
-        FinishWorker();
         return;
     }
     ResetGame();
@@ -232,7 +210,6 @@ void TfrmWinRovik::LoadSelectedGame() {
         why = ReadErrorText(PgnFileName, source.ReadError());
     if (!why.isEmpty() && !ProtocolMode)
         ShowMessageBox(this, "The game stops at move " + QString::number(CurrentPly / 2 + 1) + ": " + why, "Error");
-    FinishWorker();
     // A plain save goes to the file, unless its game was read only in part
     // (up to a word that is no move, or to a read error).
     if (ending != Ending::NoMove && ending != Ending::Unread && frmSaveGame) {

@@ -19,6 +19,7 @@
 #include "ordering.h"
 #include "rootsearch.h"
 #include "search.h"
+#include "timemanager.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void TfrmWinRovik::ShowPositionStatus() {
     if (LegalMoveCount(GameBoard.Pos, nullptr) == 0) {
         EngineBoard scratch;
         scratch.Pos = GameBoard.Pos;
-        check = InCheck(&scratch, &scratch.Pos, 1) ? ROOT_CHECKMATED : ROOT_STALEMATE;
+        check = InCheck(&scratch, &scratch.Pos, SIDE_TO_MOVE) ? ROOT_CHECKMATED : ROOT_STALEMATE;
     }
     const GameEnd end = JudgeGameEnd(GameBoard.Pos, check);
     lblStatus->setText(end.status ? QString(end.status) : SideToMoveText(GameBoard.Pos));
@@ -94,7 +95,7 @@ int TfrmWinRovik::AskPromotionPiece() { return PromoteDialog(this)->AskPromotion
 int TfrmWinRovik::PlayFromTo(int from, int to, int promotion) {
     MoveRejectionSent = false;
     EngineBoard& board = GameBoard;
-    const int n = InCheck(&board, &board.Pos, 1) ? GenerateEvasions(&board) : GenerateMoves(&board);
+    const int n = InCheck(&board, &board.Pos, SIDE_TO_MOVE) ? GenerateEvasions(&board) : GenerateMoves(&board);
     if (n < 1) return PLAY_ILLEGAL;
     const MoveList& list = board.List;
     auto squaresMatch = [&](int i) { return MoveFrom(list.Moves[i]) == from && MoveTo(list.Moves[i]) == to; };
@@ -138,7 +139,7 @@ int TfrmWinRovik::PlayMove(int index, bool guiUpdate, bool sendToProtocol) {
     // A move that leaves the mover's king attacked is taken back before any
     // search looks at the position, and before it is announced: while the
     // box is open the mover is still to move, and its clock runs.
-    if (made == MAKE_KING_CAPTURED || InCheck(&board, &board.Pos, 0)) {
+    if (made == MAKE_KING_CAPTURED || InCheck(&board, &board.Pos, SIDE_NOT_TO_MOVE)) {
         --CurrentPly;
         LastPly = CurrentPly;
         board.Pos = PositionHistory[CurrentPly];
@@ -158,7 +159,7 @@ int TfrmWinRovik::PlayMove(int index, bool guiUpdate, bool sendToProtocol) {
 
     // Checkmate or stalemate of the side now to move.
     const double keptTarget = TargetTimeMs;
-    TargetTimeMs = 10'000'000.0;
+    TargetTimeMs = UNLIMITED_BUDGET_MS;
     SearchUninterruptible = true;
     const int check = SearchRoot(1, 0, 0, true, false);
     SearchUninterruptible = false;
@@ -167,7 +168,7 @@ int TfrmWinRovik::PlayMove(int index, bool guiUpdate, bool sendToProtocol) {
     LastMove = move;
     if (check == ROOT_CHECKMATED)
         san += "#";
-    else if (InCheck(&board, &board.Pos, 1))
+    else if (InCheck(&board, &board.Pos, SIDE_TO_MOVE))
         san += "+";
     RecordPlayedMove(move, san);
 

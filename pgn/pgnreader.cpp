@@ -558,12 +558,12 @@ bool PgnGameReader::NextSymbol(bool symbols) {
             for (;;) {
                 const std::size_t available = Source.Available();
                 const char* q = Source.Here();
-                std::size_t n = 0;
-                while (n < available && extends(static_cast<unsigned char>(q[n]))) ++n;
-                if (Symbol.size() < TOKEN_LIMIT) Symbol.append(q, std::min(n, TOKEN_LIMIT - Symbol.size()));
-                Source.Advance(n);
-                length += n;
-                if (n < available || available == 0) break;
+                std::size_t taken = 0;
+                while (taken < available && extends(static_cast<unsigned char>(q[taken]))) ++taken;
+                if (Symbol.size() < TOKEN_LIMIT) Symbol.append(q, std::min(taken, TOKEN_LIMIT - Symbol.size()));
+                Source.Advance(taken);
+                length += taken;
+                if (taken < available || available == 0) break;
             }
         }
         // "e.p." after an en-passant capture.
@@ -671,7 +671,9 @@ bool SanMatches(const SanMove& san, Move move) {
 
 std::string PgnMoveLine(int row, const std::string& whiteCell, const std::string& blackCell) {
     std::string line = whiteCell;
-    if (row >= 9 && row <= 98 && line.size() >= 4) line.insert(4, 1, ' ');
+    const std::size_t numberWidth = MoveNumberText(row + 1).size();
+    if (numberWidth < SAVED_MOVE_NUMBER_WIDTH && line.size() >= numberWidth)
+        line.insert(numberWidth, SAVED_MOVE_NUMBER_WIDTH - numberWidth, ' ');
     if (line.size() < 12) line.append(12 - line.size(), ' ');
     return line + blackCell;
 }

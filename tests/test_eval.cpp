@@ -77,13 +77,13 @@ TEST_F(EvalTest, RecognizeEndgameKnowsDrawsAndSimplePawnEndings) {
         // Rook pawn with the defending king in front of it.
         {"1k6/8/P7/8/8/8/4K3/8 w - -", 2 * 6 - 2 * 4},
         {"1k6/8/P7/8/8/8/4K3/8 b - -", 2 * 4 - 2 * 6},
-        {"8/8/8/4k3/8/4K3/p7/8 w - -", 0},         // pawn race, nothing recognised
+        {"8/8/8/4k3/8/4K3/p7/8 w - -", 0},         // pawn race, nothing recognized
     };
     for (const auto& c : cases) {
         Load(c.fen, 2);
         EXPECT_EQ(RecognizeEndgame(C(), P()), c.expected) << c.fen;
     }
-    // The frame answers every recognised ending with 0 in the endgame phase.
+    // The frame answers every recognized ending with 0 in the endgame phase.
     Load("4k3/8/8/8/8/8/8/4K1N1 w - -", 2);
     EXPECT_EQ(Full(), 0);
     Load("8/8/4k3/4P3/4K3/8/8/8 w - -", 2);

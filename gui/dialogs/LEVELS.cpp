@@ -149,6 +149,12 @@ bool TfrmLevels::ValueOf(const QComboBox* field, int* value) const {
     return false;
 }
 
+bool TfrmLevels::SecondsPerMove(int* seconds) const {
+    bool ok = false;
+    *seconds = cboxSecs1->currentText().trimmed().toInt(&ok, 10);
+    return ok;
+}
+
 bool TfrmLevels::ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const {
     int n = 0;
     for (int i = 0; i < FIELDS; ++i) {

@@ -58,6 +58,12 @@ public:
     QPushButton* BitBtn1;  // OK
     QPushButton* BitBtn2;  // Cancel
 
+    // The seconds-per-move setting, the whole number cboxSecs1's text
+    // holds (0 when it holds none): the computer reads it at every move
+    // under the per-move time control. False when the text is no whole
+    // number; its limits are not looked at.
+    bool SecondsPerMove(int* seconds) const;
+
     // The whole numbers in the page's fields, in their order on the page.
     // False when a field holds no valid value: then wrong is that field.
     bool ReadPage(const QWidget* page, int values[3], QComboBox** wrong) const;

@@ -134,7 +134,7 @@ MoveLineKind ParseMoveLine(std::string_view line, ProtocolMove* move) {
     move->from = parsed.from;
     move->to = parsed.to;
     move->promotion = parsed.promotion;
-    return MoveLineKind::Move;
+    return MoveLineKind::Readable;
 }
 
 // ---------------------------------------------------------- the commands
@@ -303,7 +303,7 @@ bool HandleProtocolLine(const std::string& line, const ProtocolSender& send) {
     }
     ProtocolMove move;
     switch (ParseMoveLine(line, &move)) {
-        case MoveLineKind::Move:
+        case MoveLineKind::Readable:
             UserMoveFrom = move.from;
             UserMoveTo = move.to;
             UserMovePromotion = move.promotion;

@@ -43,7 +43,7 @@ struct ProtocolLevel {
 bool ParseLevel(std::string_view arguments, ProtocolLevel* level);
 
 // A move line: "usermove" plus squares, or a bare move of 4 or 5 characters.
-enum class MoveLineKind { NotAMove, Unreadable, Move };
+enum class MoveLineKind { NotAMove, Unreadable, Readable };
 struct ProtocolMove {
     int from = 0;
     int to = 0;

@@ -226,8 +226,8 @@ namespace {
 class UserFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (own.Path().empty()) GTEST_SKIP() << "no folder the unprivileged user can reach";
-        folder = own.Path();
+        if (userFolder.Path().empty()) GTEST_SKIP() << "no folder the unprivileged user can reach";
+        folder = userFolder.Path();
     }
 
     // A file or folder of the user's own, with the mode.
@@ -246,7 +246,7 @@ protected:
         ASSERT_TRUE(GiveToUnprivilegedUser(path.string()));
     }
 
-    UserFolder own{"filewrite"};
+    UserFolder userFolder{"filewrite"};
     fs::path folder;
 };
 

@@ -206,7 +206,7 @@ void TestWindow::SetUp(const std::string& fen, int plyOffset) {
 
 int TestWindow::Play(const std::string& move) {
     ProtocolMove m;
-    if (ParseMoveLine(move, &m) != MoveLineKind::Move) return 0;
+    if (ParseMoveLine(move, &m) != MoveLineKind::Readable) return 0;
     return PlayFromTo(m.from, m.to, m.promotion);
 }
 

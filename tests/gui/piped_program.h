@@ -159,10 +159,10 @@ public:
     std::optional<std::vector<std::string>> Sync(int timeoutMs = HangMs) { return SyncAfter({}, timeoutMs); }
 
     // The same for lines sent together with the ping, in one write.
-    std::optional<std::vector<std::string>> SyncAfter(const std::vector<std::string>& lines, int timeoutMs = HangMs) {
+    std::optional<std::vector<std::string>> SyncAfter(const std::vector<std::string>& sent, int timeoutMs = HangMs) {
         const std::string n = std::to_string(++pings);
         std::string all;
-        for (const auto& l : lines) all += l + "\n";
+        for (const auto& l : sent) all += l + "\n";
         SendRaw(all + "ping " + n + "\n");
         return LinesUntil("pong " + n, timeoutMs);
     }

@@ -12,6 +12,7 @@
 #include "guiglobals.h"
 #include "host.h"
 #include "gui_fixture.h"
+#include "protocol/protocolcommands.h"
 #include "protocol/xboard.h"
 #include "rootsearch.h"
 #include "test_position.h"

@@ -434,9 +434,9 @@ private slots:
         QVERIFY(FirstWordSelectsProtocol(in));
         std::string line;
         const std::vector<std::string> wanted = {"", "protover 2", longest, "", "last", ""};
-        for (const auto& w : wanted) {
+        for (const auto& want : wanted) {
             QCOMPARE(in.ReadLine(&line), ProtocolInput::Result::Line);
-            QCOMPARE(line, w);
+            QCOMPARE(line, want);
         }
         // The end is reported again and again, never the last line anew.
         QCOMPARE(in.ReadLine(&line), ProtocolInput::Result::End);

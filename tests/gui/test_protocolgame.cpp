@@ -44,16 +44,16 @@ class Game : public KeptGame {
 public:
     // The line the program announces for the position, or "" while it goes on.
     std::string Ending() const {
-        EngineBoard board = Board();
+        EngineBoard current = Board();
         if (Legal().empty()) {
-            if (!InCheck(&board, &board.Pos, 1)) return "1/2-1/2 {Stalemate}";
-            return board.Pos.SideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
+            if (!InCheck(&current, &current.Pos, 1)) return "1/2-1/2 {Stalemate}";
+            return current.Pos.SideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
         }
-        const int draw = CheckDraw(&board.Pos, 1);
+        const int draw = CheckDraw(&current.Pos, 1);
         if (draw == 3) return "1/2-1/2 {Draw by repetition}";
         if (draw == 4) return "1/2-1/2 {Draw by 50 move}";
         EvalContext context{};
-        if (RecognizeEndgame(&context, &board.Pos) == 1) return "1/2-1/2 {Draw because of insufficient material}";
+        if (RecognizeEndgame(&context, &current.Pos) == 1) return "1/2-1/2 {Draw because of insufficient material}";
         return "";
     }
 };
