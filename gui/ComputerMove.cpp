@@ -43,7 +43,7 @@ constexpr int RECORD_REFRESH_PLIES = 400;
 static_assert(RECORD_REFRESH_PLIES <= HISTORY_SIZE);
 
 // The name of the personality in use.
-QString PersonalityName() { return frmPersonality ? frmPersonality->cboxName->currentText() : "Morlaquin"; }
+QString PersonalityName() { return frmPersonality ? frmPersonality->cboxName->currentText() : BUILT_IN_PERSONALITY; }
 
 // The game commands that must wait while the computer thinks.
 void EnableGameItems(TfrmWinRovik& window, bool enabled) {

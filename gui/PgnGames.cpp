@@ -42,19 +42,31 @@ int PlayPgnMove(TfrmWinRovik& window, const SanMove& san) {
     return PLAY_ILLEGAL;
 }
 
+// What a load that played no move says first.
+constexpr const char* LOAD_FAILED = "Error loading game!";
+
+// Where a load stopped, and why.
+QString StopsText(int move, const QString& why) {
+    return "The game stops at move " + QString::number(move) + ": " + why;
+}
+
+// Why a word stopped a load: no move at all, or none that can be played.
+QString RefusedWordText(const std::string& word, bool illegal) {
+    return "\"" + QString::fromLatin1(word) + "\" is " + (illegal ? "not a legal move here." : "no move.");
+}
+
 // Reads the game up to its first move and tells whether the load would
 // play it: a move that can be played from the start position, in a game that
 // sets up no position. When not, *why is what the load says, beginning with
 // "Error loading game!".
 bool FirstMoveLoads(PgnGameReader& game, const PgnSource& source, const QString& fileName, std::string* word,
                     QString* why) {
-    const QString failed = "Error loading game!";
-    const QString stops = failed + "\nThe game stops at move 1: ";
+    const QString failed = QString(LOAD_FAILED) + "\n";
     auto readFailed = [&] {
-        if (source.ReadFailed()) *why = stops + ReadErrorText(fileName, source.ReadError());
+        if (source.ReadFailed()) *why = failed + StopsText(1, ReadErrorText(fileName, source.ReadError()));
         return source.ReadFailed();
     };
-    *why = failed;
+    *why = LOAD_FAILED;
     // Tags or a word a read error cut short are not taken.
     const bool found = game.NextGame();
     if (readFailed() || !found || game.SetsUpPosition()) return false;
@@ -62,7 +74,7 @@ bool FirstMoveLoads(PgnGameReader& game, const PgnSource& source, const QString&
     if (readFailed() || !moved || IsNullMove(*word)) return false;
     SanMove san;
     if (!ReadSanMove(*word, WHITE, &san)) {
-        *why = stops + "\"" + QString::fromLatin1(*word) + "\" is no move.";
+        *why = failed + StopsText(1, RefusedWordText(*word, false));
         return false;
     }
     auto board = std::make_unique<EngineBoard>();
@@ -73,7 +85,7 @@ bool FirstMoveLoads(PgnGameReader& game, const PgnSource& source, const QString&
             why->clear();
             return true;
         }
-    *why = stops + "\"" + QString::fromLatin1(*word) + "\" is not a legal move here.";
+    *why = failed + StopsText(1, RefusedWordText(*word, true));
     return false;
 }
 
@@ -147,7 +159,7 @@ void TfrmWinRovik::LoadSelectedGame() {
     // A game that would load no move leaves the game in progress as it was.
     std::string word;
     PgnGameReader game(source);
-    QString failed = "Error loading game!";
+    QString failed = LOAD_FAILED;
     if (!source.Seek(frmOpenGame->SelectedGameOffset) ||
         !FirstMoveLoads(game, source, PgnFileName, &word, &failed)) {
         if (!ProtocolMode) ShowMessageBox(this, failed, "Error");
@@ -204,12 +216,11 @@ void TfrmWinRovik::LoadSelectedGame() {
     // Why the load stopped before the end of the game's text.
     QString why;
     if (ending == Ending::NoMove || ending == Ending::Illegal)
-        why = "\"" + QString::fromLatin1(word) + "\" is " +
-              (ending == Ending::Illegal ? "not a legal move here." : "no move.");
+        why = RefusedWordText(word, ending == Ending::Illegal);
     else if (ending == Ending::Unread)
         why = ReadErrorText(PgnFileName, source.ReadError());
     if (!why.isEmpty() && !ProtocolMode)
-        ShowMessageBox(this, "The game stops at move " + QString::number(CurrentPly / 2 + 1) + ": " + why, "Error");
+        ShowMessageBox(this, StopsText(CurrentPly / 2 + 1, why), "Error");
     // A plain save goes to the file, unless its game was read only in part
     // (up to a word that is no move, or to a read error).
     if (ending != Ending::NoMove && ending != Ending::Unread && frmSaveGame) {
